@@ -1,0 +1,19 @@
+# tarnwick_add_test(<name> COMMAND <cmd...> [LABELS <labels...>])
+# Every test runs on Qt's offscreen platform and in its own scratch working
+# directory, so no test needs a display and none reads or writes the
+# developer's "Tarnwick.ini".
+function(tarnwick_add_test name)
+    cmake_parse_arguments(ARG "" "" "COMMAND;LABELS" ${ARGN})
+    if(NOT ARG_COMMAND)
+        set(ARG_COMMAND ${name})
+    endif()
+    set(workdir ${CMAKE_CURRENT_BINARY_DIR}/work/${name})
+    file(MAKE_DIRECTORY ${workdir})
+    add_test(NAME ${name} COMMAND ${ARG_COMMAND} WORKING_DIRECTORY ${workdir})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+        TIMEOUT 300)
+    if(ARG_LABELS)
+        set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+endfunction()

@@ -1,0 +1,43 @@
+#pragma once
+// Windows-31J (CP932) conversion between the editor's byte text and UTF-16.
+//
+// Contract:
+// - decode() never fails: a byte that starts no valid CP932 character is
+//   carried as the private-use code point 0xF700 + byte, and encode() turns
+//   that code point back into the same byte, so any byte string survives
+//   decode -> encode unchanged, even one that is not CP932 at all.
+// - encode() never fails: a character CP932 cannot hold (an emoji, a
+//   character outside the BMP) becomes '?' (one byte per UTF-16 unit pair
+//   or lone unit). A few characters map one way only (U+00A5 -> 0x5C);
+//   roundTrip() gives the text exactly as it will read back.
+// - byteWidth() is the byte length encode() gives one UTF-16 unit, so
+//   positions can be counted without encoding.
+// Thread: all functions may be called from any thread; the tables are built
+// once, on first use, from glibc's iconv.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::cp932 {
+
+constexpr char16_t EscapeBase = 0xF700;
+
+std::u16string decode(std::string_view bytes);
+std::string encode(std::u16string_view text);
+
+// True when `c` survives encode -> decode unchanged.
+bool roundTrips(char16_t c);
+// The text as it reads back after encode: unencodable characters become '?'.
+std::u16string roundTrip(std::u16string_view text);
+
+// Bytes that encode() writes for the single unit `c` (1 or 2); a surrogate
+// unit counts 1 for its '?' only when it is the high (first) half, 0 for the
+// low half, so a pair counts 1 in all.
+int byteWidth(char16_t c);
+
+// True for the first byte of a double-byte character.
+inline bool isLeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+} // namespace tarnwick::cp932

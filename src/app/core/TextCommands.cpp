@@ -1,0 +1,80 @@
+#include "TextCommands.h"
+
+#include "Cp932.h"
+
+#include <algorithm>
+
+namespace tarnwick::textcommands {
+namespace {
+
+template <char From, char To> std::string convertCase(std::string_view text) {
+    std::string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        auto b = static_cast<unsigned char>(out[i]);
+        if (cp932::isLeadByte(b))
+            ++i;
+        else if (b >= From && b <= From + 25)
+            out[i] = static_cast<char>(b - From + To);
+    }
+    return out;
+}
+
+struct Region {
+    size_t begin, end;
+};
+
+Region regionOf(std::string_view text, size_t selStart, size_t selLength) {
+    if (selLength == 0)
+        return {0, text.size()};
+    size_t begin = std::min(selStart, text.size());
+    return {begin, std::min(text.size(), begin + selLength)};
+}
+
+bool startsLine(std::string_view text, size_t pos) {
+    return pos == 0 || text[pos - 1] == '\n';
+}
+
+} // namespace
+
+std::string toUpper(std::string_view text) {
+    return convertCase<'a', 'A'>(text);
+}
+
+std::string toLower(std::string_view text) {
+    return convertCase<'A', 'a'>(text);
+}
+
+std::string indent(std::string_view text, size_t selStart, size_t selLength) {
+    Region r = regionOf(text, selStart, selLength);
+    std::string out;
+    out.reserve(text.size() + text.size() / 8 + 1);
+    out.append(text.substr(0, r.begin));
+    if (startsLine(text, r.begin))
+        out += '\t';
+    for (size_t i = r.begin; i < r.end; ++i) {
+        out += text[i];
+        if (text[i] == '\n')
+            out += '\t';
+    }
+    out.append(text.substr(r.end));
+    return out;
+}
+
+std::string unindent(std::string_view text, size_t selStart, size_t selLength) {
+    Region r = regionOf(text, selStart, selLength);
+    std::string out;
+    out.reserve(text.size());
+    out.append(text.substr(0, r.begin));
+    size_t i = r.begin;
+    if (startsLine(text, r.begin) && i < r.end && text[i] == '\t')
+        ++i;
+    for (; i < r.end; ++i) {
+        out += text[i];
+        if (text[i] == '\n' && i + 1 < r.end && text[i + 1] == '\t')
+            ++i;
+    }
+    out.append(text.substr(r.end));
+    return out;
+}
+
+} // namespace tarnwick::textcommands

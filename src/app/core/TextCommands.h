@@ -1,0 +1,24 @@
+#pragma once
+// Whole-text editing commands on CP932 editor bytes. Pure functions; any
+// thread.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::textcommands {
+
+// Case conversion that steps over double-byte characters (their second byte
+// may look like an ASCII letter) and leaves half-width katakana alone.
+// Full-width Latin, Greek and Cyrillic letters are left unchanged on purpose:
+// SQL keywords and identifiers are ASCII, and users who type full-width
+// letters do so inside literals and comments, where they mean them as typed.
+std::string toUpper(std::string_view text);
+std::string toLower(std::string_view text);
+
+// Indent/unindent of line starts with one tab. The region is the selection
+// [start, start + length), or the whole text when length is 0. Only line
+// starts inside the region (or at its start) change; see the definitions.
+std::string indent(std::string_view text, size_t selStart, size_t selLength);
+std::string unindent(std::string_view text, size_t selStart, size_t selLength);
+
+} // namespace tarnwick::textcommands
