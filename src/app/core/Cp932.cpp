@@ -153,6 +153,14 @@ std::string encode(std::u16string_view in) {
     return out;
 }
 
+size_t sequenceLength(std::string_view in, size_t i) {
+    auto b = static_cast<unsigned char>(in[i]);
+    if (isLeadByte(b) && i + 1 < in.size() &&
+        tables().pair[b << 8 | static_cast<unsigned char>(in[i + 1])] != NoMapping)
+        return 2;
+    return 1;
+}
+
 bool roundTrips(char16_t c) {
     return c < 0x80 || tables().roundTrips[c];
 }

@@ -5,7 +5,10 @@
 // - decode() never fails: a byte that starts no valid CP932 character is
 //   carried as the private-use code point 0xF700 + byte, and encode() turns
 //   that code point back into the same byte, so any byte string survives
-//   decode -> encode unchanged, even one that is not CP932 at all.
+//   decode -> encode unchanged, even one that is not CP932 at all. The one
+//   exception is a character with two codes (NEC and IBM duplicates such as
+//   0x8790 and 0x81E0 for "≒"): it is written back with the code Windows
+//   writes for it.
 // - encode() never fails: a character CP932 cannot hold (an emoji, a
 //   character outside the BMP) becomes '?' (one byte per UTF-16 unit pair
 //   or lone unit). A few characters map one way only (U+00A5 -> 0x5C);
@@ -30,10 +33,12 @@ bool roundTrips(char16_t c);
 // The text as it reads back after encode: unencodable characters become '?'.
 std::u16string roundTrip(std::u16string_view text);
 
-// Bytes that encode() writes for the single unit `c` (1 or 2); a surrogate
-// unit counts 1 for its '?' only when it is the high (first) half, 0 for the
-// low half, so a pair counts 1 in all.
+// Bytes that encode() writes for the unit `c` (1 or 2). A surrogate pair
+// becomes one '?': its high half counts 1, its low half 0.
 int byteWidth(char16_t c);
+
+// Bytes that decode() takes for the character starting at `i` (1 or 2).
+size_t sequenceLength(std::string_view bytes, size_t i);
 
 // True for the first byte of a double-byte character.
 inline bool isLeadByte(unsigned char b) {

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures and builds Tarnwick. Usage: scripts/build.sh [plain|asan|tsan]
+# Build trees: build/ (plain), build-asan/, build-tsan/.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+flavour=${1:-plain}
+case "$flavour" in
+    plain) dir=build; options=() ;;
+    asan) dir=build-asan; options=(-DTARNWICK_SANITIZE=address,undefined -DTARNWICK_BUILD_BENCH=OFF) ;;
+    tsan) dir=build-tsan; options=(-DTARNWICK_SANITIZE=thread -DTARNWICK_BUILD_BENCH=OFF) ;;
+    *) echo "usage: $0 [plain|asan|tsan]" >&2; exit 2 ;;
+esac
+cmake -S "$top" -B "$top/$dir" -G Ninja "${options[@]}" >/dev/null
+cmake --build "$top/$dir" -j "$(nproc)"

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test.
+# Usage: scripts/test.sh [plain|asan]   (asan: AddressSanitizer + UBSan build)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+flavour=${1:-plain}
+"$top/scripts/setup.sh"
+"$top/scripts/build.sh" "$flavour"
+dir=build
+[ "$flavour" = plain ] || dir=build-$flavour
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$top/tests/support/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir "$top/$dir" --output-on-failure -j 2

@@ -1,0 +1,55 @@
+#pragma once
+// The one adapter between the editor widget and the editor's byte text:
+// CP932 bytes with CR LF line ends, positions counted in bytes (a double-byte
+// character 2, a half-width katakana 1, CR LF 2).
+//
+// The widget holds the same text with "\n" line ends. CR LF maps to "\n"; a
+// lone CR stays a CR character; a lone LF shows as a line break and reads
+// back as CR LF. A byte position inside a character (between lead and trail
+// byte, or between CR and LF) maps to the start of that character.
+//
+// Thread: user-interface thread (it touches the widget); the static mapping
+// functions are pure and may be called from any thread.
+#include <QString>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class QPlainTextEdit;
+
+namespace tarnwick {
+
+class EditorBytes {
+public:
+    explicit EditorBytes(QPlainTextEdit& editor) : editor_(editor) {}
+
+    struct Selection {
+        size_t start = 0;
+        size_t length = 0;
+    };
+    // 1-based line and 1-based byte column of the caret.
+    struct CaretPlace {
+        size_t column = 1;
+        size_t line = 1;
+    };
+
+    std::string text() const;
+    // Replaces the whole text; the caret goes to the start.
+    void setText(std::string_view bytes);
+    Selection selection() const;
+    void setSelection(size_t start, size_t length);
+    // Looks at the caret's line only, so it is cheap on any text size.
+    CaretPlace caretPlace() const;
+
+    static QString toWidgetText(std::string_view bytes);
+    static std::string fromWidgetText(QStringView text);
+    // Byte position of widget position `charPos` in `widgetText`.
+    static size_t bytePosition(QStringView widgetText, qsizetype charPos);
+    // Widget position of byte position `bytePos` in `bytes`.
+    static qsizetype widgetPosition(std::string_view bytes, size_t bytePos);
+
+private:
+    QPlainTextEdit& editor_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,258 @@
+#include "Form1.h"
+
+#include "CaretStatus.h"
+#include "CommandGuard.h"
+#include "EditBuffer.h"
+#include "EditorBytes.h"
+#include "FileBytes.h"
+#include "Fonts.h"
+#include "SettingsStore.h"
+#include "SharedState.h"
+#include "SqlEditor.h"
+#include "ToolBarMnemonics.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarnwick {
+
+Form1::Form1(SharedState& state, UserDialogs& dialogs, SettingsStore& settings, QWidget* parent)
+    : QMainWindow(parent), state_(state), dialogs_(dialogs), settings_(settings),
+      dialogFont_(fonts::editorFont()) {
+    setObjectName(u"Form1"_s);
+    setWindowTitle(u"Tarnwick"_s);
+    setFont(fonts::windowFont());
+    resize(654, 528);
+
+    // The tool bar sits at the top of the client area and the editor is
+    // placed by FormResize, not by a layout: the client widget lays out the
+    // tool bar only.
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* toolBar = new QToolBar(client);
+    toolBar->setObjectName(u"ToolBar1"_s);
+    toolBar->setFixedHeight(27);
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->setStyleSheet(
+        u"QToolBar { border-top: 1px solid palette(mid); border-right: 1px solid palette(mid); "
+        "spacing: 0px; padding: 0px; }"_s);
+    layout->addWidget(toolBar);
+    layout->addStretch();
+    setCentralWidget(client);
+
+    editor_ = new SqlEditor(client);
+    editor_->setObjectName(u"RichEdit1"_s);
+    editor_->setFont(fonts::editorFont());
+    bytes_ = new EditorBytes(*editor_);
+
+    status_ = new QLabel(this);
+    status_->setObjectName(u"StatusBar1"_s);
+    status_->setFont(fonts::editorFont());
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->setFixedHeight(24);
+    statusBar()->addWidget(status_, 1);
+
+    buildMenuBar();
+    buildToolBar(toolBar);
+
+    connect(editor_, &QPlainTextEdit::cursorPositionChanged, this,
+            &Form1::RichEdit1SelectionChange);
+    connect(editor_, &QPlainTextEdit::selectionChanged, this, &Form1::RichEdit1SelectionChange);
+    editor_->setFocus();
+
+    FormCreate();
+}
+
+Form1::~Form1() {
+    delete bytes_;
+}
+
+QString Form1::statusText() const {
+    return status_->text();
+}
+
+void Form1::run(Handler handler) {
+    runGuarded(dialogs_, this, [this, handler] { (this->*handler)(); });
+}
+
+QAction* Form1::addMenuItem(QMenu* menu, const char* name, const QString& caption,
+                            Handler handler) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    if (handler)
+        connect(action, &QAction::triggered, this, [this, handler] { run(handler); });
+    return action;
+}
+
+QToolButton* Form1::addButton(QToolBar* bar, const char* name, int width, const QString& caption,
+                              const QString& hint, Handler handler) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setFixedSize(width, 22);
+    // Out of the Tab order, but a click takes the focus as usual.
+    button->setFocusPolicy(Qt::ClickFocus);
+    bar->addWidget(button)->setObjectName(QString::fromLatin1(name) + u"Action"_s);
+    if (handler)
+        connect(button, &QToolButton::clicked, this, [this, handler] { run(handler); });
+    else
+        button->setEnabled(false);
+    return button;
+}
+
+void Form1::buildMenuBar() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(u"MainMenu1"_s);
+
+    QMenu* file = bar->addMenu(u"ﾌｧｲﾙ(&F)"_s);
+    file->menuAction()->setObjectName(u"File1"_s);
+    addMenuItem(file, "Exit1", u"終了(&X)"_s, &Form1::Exit1Click);
+
+    QMenu* edit = bar->addMenu(u"編集(&E)"_s);
+    edit->menuAction()->setObjectName(u"N3"_s);
+    addMenuItem(edit, "Cut1", u"切り取り(&X)"_s, &Form1::Cut1Click);
+    addMenuItem(edit, "Copy1", u"ｺﾋﾟｰ(&C)"_s, &Form1::Copy1Click);
+    addMenuItem(edit, "Paste1", u"貼り付け(&P)"_s, &Form1::Paste1Click);
+    edit->addSeparator()->setObjectName(u"N9"_s);
+    addMenuItem(edit, "A1", u"全て選択(&A)"_s, &Form1::A1Click);
+    addMenuItem(edit, "R1", u"選択解除(&R)"_s, &Form1::R1Click);
+    edit->addSeparator()->setObjectName(u"N10"_s);
+    addMenuItem(edit, "N8", u"大文字に変換(&U)"_s, &Form1::N8Click);
+    addMenuItem(edit, "L1", u"小文字に変換(&L)"_s, &Form1::L1Click);
+    edit->addSeparator()->setObjectName(u"N4"_s);
+    addMenuItem(edit, "Font1", u"ﾌｫﾝﾄ(&F)..."_s, &Form1::Font1Click);
+    edit->addSeparator()->setObjectName(u"N11"_s);
+    addMenuItem(edit, "N12", u"行の先頭にタブを挿入(&I)"_s, &Form1::N12Click);
+    addMenuItem(edit, "N13", u"行の先頭のタブを削除(&D)"_s, &Form1::N13Click);
+
+    QMenu* convert = bar->addMenu(u"変換(&L)"_s);
+    convert->menuAction()->setObjectName(u"T1"_s);
+    addMenuItem(convert, "VisualBasic2", u"SQLの抽出(&R)"_s, &Form1::VisualBasic2Click);
+    convert->addSeparator()->setObjectName(u"N14"_s);
+    addMenuItem(convert, "VisualBasic3", u"Visual Basicｺｰﾄﾞの表示(&V)"_s,
+                &Form1::VisualBasic3Click);
+    addMenuItem(convert, "CA1", u"C++ｺｰﾄﾞの表示(&C)"_s, &Form1::CA1Click);
+    QMenu* ostrand = convert->addMenu(u"&Ostrand"_s);
+    ostrand->menuAction()->setObjectName(u"Ostrand1"_s);
+    ostrand->menuAction()->setVisible(false);
+    addMenuItem(ostrand, "Ostrand3", u"Ostrandｺｰﾄﾞの表示(&A)"_s, &Form1::Ostrand3Click);
+    addMenuItem(ostrand, "Ostrand2", u"Ostrandｺｰﾄﾞの除去(&R)"_s, &Form1::VisualBasic2Click);
+    convert->addSeparator()->setObjectName(u"N1"_s);
+    addMenuItem(convert, "N2", u"変数の設定(&E)..."_s, &Form1::N2Click);
+
+    // The database commands are listed but stay disabled until the program
+    // has a database interface.
+    QMenu* oracle = bar->addMenu(u"Oracle(&R)"_s);
+    oracle->menuAction()->setObjectName(u"B1"_s);
+    addMenuItem(oracle, "OracleO1", u"ｺﾝﾊﾟｲﾙ(&C)..."_s, nullptr)->setEnabled(false);
+    addMenuItem(oracle, "R2", u"実行/結果(&R)..."_s, nullptr)->setEnabled(false);
+    addMenuItem(oracle, "T2", u"ﾃｰﾌﾞﾙﾚｲｱｳﾄ(&T)..."_s, nullptr)->setEnabled(false);
+    addMenuItem(oracle, "SQLH1", u"SQL実行履歴(&H)..."_s, nullptr)->setEnabled(false);
+    oracle->addSeparator()->setObjectName(u"N5"_s);
+    addMenuItem(oracle, "N6", u"ﾕｰｻﾞ/ﾊﾟｽﾜｰﾄﾞの設定(&U)..."_s, &Form1::N6Click);
+    addMenuItem(oracle, "N7", u"接続文字列の設定(&D)..."_s, &Form1::N7Click);
+
+    QMenu* help = bar->addMenu(u"ﾍﾙﾌﾟ(&H)"_s);
+    help->menuAction()->setObjectName(u"Help1"_s);
+    addMenuItem(help, "About1", u"ﾊﾞｰｼﾞｮﾝ情報(&I)..."_s, &Form1::About1Click);
+}
+
+void Form1::buildToolBar(QToolBar* bar) {
+    auto separator = [bar](const char* name, int width) {
+        auto* line = new QFrame(bar);
+        line->setObjectName(QString::fromLatin1(name));
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        line->setFixedSize(width, 22);
+        bar->addWidget(line);
+    };
+    QList<QAbstractButton*> buttons;
+    separator("ToolButton6", 9);
+    buttons << addButton(bar, "Button12", 22, u"←"_s, u"行の先頭のﾀﾌﾞを削除する"_s,
+                         &Form1::N13Click);
+    buttons << addButton(bar, "Button11", 22, u"→"_s, u"行の先頭にﾀﾌﾞを挿入する"_s,
+                         &Form1::N12Click);
+    buttons << addButton(bar, "Button1", 22, u"↑"_s, u"大文字に変換する"_s, &Form1::N8Click);
+    buttons << addButton(bar, "Button10", 22, u"↓"_s, u"小文字に変換する"_s, &Form1::L1Click);
+    separator("ToolButton1", 8);
+    buttons << addButton(bar, "Button2", 60, u"&SQLのみ"_s, u"コードからＳＱＬを抽出する"_s,
+                         &Form1::VisualBasic2Click);
+    separator("ToolButton2", 8);
+    buttons << addButton(bar, "Button5", 54, u"&VB"_s, u"ＶＢｺｰﾄﾞに変更する"_s,
+                         &Form1::VisualBasic3Click);
+    buttons << addButton(bar, "Button6", 54, u"&C++"_s, u"C++ｺｰﾄﾞに変更する"_s,
+                         &Form1::CA1Click);
+    separator("ToolButton3", 8);
+    buttons << addButton(bar, "Button3", 68, u"ｺﾝﾊﾟｲﾙ(&O)"_s,
+                         u"ＳＱＬ文をﾁｪｯｸする（要：Oracle）"_s, nullptr);
+    buttons << addButton(bar, "Button8", 80, u"実行/結果(&R)"_s,
+                         u"ｱｸｼｮﾝＳＱＬの実行／SELECT文の実行結果を表示（要：Oracle）"_s, nullptr);
+    buttons << addButton(bar, "Button9", 58, u"ﾃｰﾌﾞﾙ(&T)"_s,
+                         u"ﾃｰﾌﾞﾙﾚｲｱｳﾄを表示する(要：Oracle)"_s, nullptr);
+    buttons << addButton(bar, "Button7", 66, u"SQL履歴(&I)"_s,
+                         u"ﾌﾟｰﾙﾊﾞｯﾌｧからＳＱＬを取り出します(要：Oracle)"_s, nullptr);
+    separator("ToolButton5", 8);
+    buttons << addButton(bar, "Button4", 54, u"&Ostrand"_s, u"Ostrandコードに変更する"_s,
+                         &Form1::Ostrand3Click);
+    bar->findChild<QAction*>(u"Button4Action"_s)->setVisible(false);
+
+    new ToolBarMnemonics(this, buttons);
+}
+
+void Form1::FormCreate() {
+    std::string buffer;
+    if (std::optional<std::string> path = editbuffer::pathFromArguments(state_.arguments)) {
+        if (std::optional<std::string> file = filebytes::read(*path)) {
+            buffer = editbuffer::editorTextFromFile(*file);
+            state_.EditBufferMode = 1;
+            state_.editBufferPath = *path;
+        }
+    }
+    bytes_->setText(buffer);
+    status_->setText(u"1桁 1行"_s);
+    settings_.load(state_);
+}
+
+void Form1::FormResize() {
+    QRect outer = frameGeometry();
+    editor_->setGeometry(0, 30, outer.width() - 8, outer.height() - 101);
+}
+
+void Form1::FormClose() {
+    if (closed_)
+        return;
+    closed_ = true;
+    if (state_.EditBufferMode == 1)
+        filebytes::write(state_.editBufferPath, editbuffer::fileFromEditorText(bytes_->text()));
+    settings_.save(state_);
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    runGuarded(dialogs_, this, [this] { FormClose(); });
+    event->accept();
+}
+
+void Form1::RichEdit1SelectionChange() {
+    size_t selected = editor_->textCursor().hasSelection() ? 1 : 0;
+    EditorBytes::CaretPlace place = bytes_->caretPlace();
+    status_->setText(QString::fromUtf8(caretStatusText(selected, place.column, place.line)));
+}
+
+} // namespace tarnwick

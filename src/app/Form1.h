@@ -1,0 +1,96 @@
+#pragma once
+// The main window: the SQL editor under the menu bar and the tool bar, the
+// status bar along the bottom. Every command is a handler of this window,
+// started from a menu item or a tool bar button (both run the same handler)
+// and run inside the general error report (CommandGuard).
+//
+// Creating the window loads the edit buffer and the settings (FormCreate);
+// closing it, by Exit or by the window's close button alike, writes them
+// back (FormClose).
+// Thread: user-interface thread.
+#include <QFont>
+#include <QMainWindow>
+#include <string>
+
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+namespace tarnwick {
+
+namespace convert {
+struct Conversion;
+}
+class EditorBytes;
+class SettingsStore;
+class SqlEditor;
+class UserDialogs;
+struct SharedState;
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    Form1(SharedState& state, UserDialogs& dialogs, SettingsStore& settings,
+          QWidget* parent = nullptr);
+    ~Form1() override;
+
+    SqlEditor* RichEdit1() const { return editor_; }
+    QString statusText() const;
+
+    // Commands.
+    void Exit1Click();
+    void About1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void A1Click();
+    void R1Click();
+    void N8Click();
+    void L1Click();
+    void Font1Click();
+    void N12Click();
+    void N13Click();
+    void VisualBasic2Click();
+    void VisualBasic3Click();
+    void CA1Click();
+    void Ostrand3Click();
+    void N2Click();
+    void N6Click();
+    void N7Click();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    using Handler = void (Form1::*)();
+
+    void FormCreate();
+    void FormResize();
+    void FormClose();
+    void RichEdit1SelectionChange();
+
+    void buildMenuBar();
+    void buildToolBar(QToolBar* bar);
+    QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption, Handler handler);
+    QToolButton* addButton(QToolBar* bar, const char* name, int width, const QString& caption,
+                           const QString& hint, Handler handler);
+    void run(Handler handler);
+
+    void replaceWholeText(std::string (*transform)(std::string_view));
+    void applyConversion(const convert::Conversion& result);
+    QString askSetting(const QString& caption, const QString& prompt, const std::string& value,
+                       bool masked);
+
+    SharedState& state_;
+    UserDialogs& dialogs_;
+    SettingsStore& settings_;
+    SqlEditor* editor_ = nullptr;
+    EditorBytes* bytes_ = nullptr;
+    QLabel* status_ = nullptr;
+    QFont dialogFont_;
+    bool closed_ = false;
+};
+
+} // namespace tarnwick

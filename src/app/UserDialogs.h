@@ -1,0 +1,26 @@
+#pragma once
+// Every message box, input box and font dialog reaches the user through this
+// seam, so tests can answer them without real dialogs.
+// Thread: user-interface thread.
+#include <QFont>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace tarnwick {
+
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+    // Modal message box with an OK button.
+    virtual void showMessage(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Modal input box with "OK" and "ｷｬﾝｾﾙ": OK gives the field's text, Cancel
+    // gives `value` unchanged. `masked` hides what is typed.
+    virtual QString inputText(QWidget* parent, const QString& caption, const QString& prompt,
+                              const QString& value, bool masked) = 0;
+    // Modal font dialog opened on `initial`; none when cancelled.
+    virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
+};
+
+} // namespace tarnwick

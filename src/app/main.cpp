@@ -1,0 +1,40 @@
+#include "Form1.h"
+#include "Fonts.h"
+#include "KeychainCredentialStore.h"
+#include "QtUserDialogs.h"
+#include "SettingsStore.h"
+#include "SharedState.h"
+#include "TerminationSignal.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+#include <iostream>
+
+using namespace Qt::Literals::StringLiterals;
+
+int main(int argc, char* argv[]) {
+    tarnwick::SharedState state;
+    // Taken before QApplication removes the arguments it understands.
+    state.arguments.assign(argv + 1, argv + argc);
+    tarnwick::TerminationSignal::install();
+
+    QApplication app(argc, argv);
+    try {
+        QApplication::setApplicationName(u"Tarnwick"_s);
+        tarnwick::fonts::registerSubstitutions();
+        tarnwick::KeychainCredentialStore credentials(u"Tarnwick"_s);
+        tarnwick::SettingsStore settings(credentials);
+        tarnwick::QtUserDialogs dialogs;
+        tarnwick::Form1 form1(state, dialogs, settings);
+        tarnwick::TerminationSignal termination;
+        QObject::connect(&termination, &tarnwick::TerminationSignal::received, &form1,
+                         &QWidget::close);
+        form1.show();
+        app.exec();
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        QMessageBox::critical(nullptr, u"Tarnwick"_s, QString::fromUtf8(error.what()));
+    }
+    return 0;
+}

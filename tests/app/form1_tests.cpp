@@ -1,0 +1,372 @@
+// The main window on the offscreen platform: layout, menus and tool bar,
+// focus, mnemonics, editing commands, caret status, settings boxes, and the
+// edit buffer and settings written at close.
+#include "CommandGuard.h"
+#include "Form1Harness.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+using tarnwick::test::Form1Harness;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QAction* action(tarnwick::Form1& form, const char* name) {
+    auto* found = form.findChild<QAction*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no action %s", name);
+    return found;
+}
+
+QToolButton* button(tarnwick::Form1& form, const char* name) {
+    auto* found = form.findChild<QToolButton*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no button %s", name);
+    return found;
+}
+
+} // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+private slots:
+    void resizePlacesEditor();
+    void menusAndToolBar();
+    void ostrandCommandsHidden();
+    void toolBarCommandsGiveFocusBackToEditor();
+    void toolBarMnemonics();
+    void toolBarMnemonicWinsOverMenuBar();
+    void caretStatus();
+    void indentRestoresCaret();
+    void caseConversionWholeText();
+    void fontDialog();
+    void selectAllAndDeselect();
+    void unencodableTextBecomesQuestionMark();
+    void settingsBoxes();
+    void settingsReadAtStartAndWrittenAtClose();
+    void exitAndCloseButtonWriteTheSame_data();
+    void exitAndCloseButtonWriteTheSame();
+    void otherArgumentsLeaveFilesAlone();
+    void errorInCommandIsReported();
+};
+
+void Form1Test::resizePlacesEditor() {
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // resize() sets the inner size; the window's outer size includes its frame.
+    form.resize(QSize(800, 600) - (form.frameGeometry().size() - form.size()));
+    QTRY_COMPARE(form.frameGeometry().size(), QSize(800, 600));
+    QCOMPARE(form.RichEdit1()->geometry(), QRect(0, 30, 792, 499));
+}
+
+void Form1Test::menusAndToolBar() {
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(form.windowTitle(), u"Tarnwick"_s);
+    QCOMPARE(action(form, "N12")->text(), u"行の先頭にタブを挿入(&I)"_s);
+    QCOMPARE(action(form, "VisualBasic3")->text(), u"Visual Basicｺｰﾄﾞの表示(&V)"_s);
+    QCOMPARE(action(form, "N6")->text(), u"ﾕｰｻﾞ/ﾊﾟｽﾜｰﾄﾞの設定(&U)..."_s);
+    QToolButton* vb = button(form, "Button5");
+    QCOMPARE(vb->text(), u"&VB"_s);
+    QCOMPARE(vb->toolTip(), u"ＶＢｺｰﾄﾞに変更する"_s);
+    QCOMPARE(vb->size(), QSize(54, 22));
+    QCOMPARE(vb->focusPolicy(), Qt::ClickFocus);
+    QCOMPARE(button(form, "Button8")->toolTip(),
+             u"ｱｸｼｮﾝＳＱＬの実行／SELECT文の実行結果を表示（要：Oracle）"_s);
+    QVERIFY(form.RichEdit1()->hasFocus());
+    QCOMPARE(form.statusText(), u"1桁 1行"_s);
+
+    h.dialogs.messages.clear();
+    action(form, "About1")->trigger();
+    QCOMPARE(h.dialogs.messages.size(), 1);
+    QCOMPARE(h.dialogs.messages[0].title, u"バージョン情報"_s);
+    QCOMPARE(h.dialogs.messages[0].text, u"Tarnwick バージョン 0.90"_s);
+}
+
+void Form1Test::ostrandCommandsHidden() {
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    QVERIFY(!action(form, "Ostrand1")->isVisible());
+    QVERIFY(!button(form, "Button4")->isVisible());
+    QVERIFY(button(form, "Button5")->isVisible());
+    // The hidden command still works.
+    h.setText("select 1");
+    action(form, "Ostrand3")->trigger();
+    QCOMPARE(h.text(), std::string("print( \r\n\t\"select 1 \"\r\n);\r\n"));
+}
+
+void Form1Test::toolBarCommandsGiveFocusBackToEditor() {
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    for (const char* name : {"Button12", "Button11", "Button1", "Button10", "Button5", "Button2"}) {
+        QToolButton* b = button(form, name);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY2(form.RichEdit1()->hasFocus(), name);
+    }
+    QTest::keyClicks(form.RichEdit1(), u"x"_s);
+    QVERIFY(h.text().find('x') != std::string::npos);
+}
+
+void Form1Test::toolBarMnemonics() {
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    h.setText("select 1");
+    QTest::keyClick(form.RichEdit1(), Qt::Key_C, Qt::AltModifier);
+    QCOMPARE(h.text(), std::string("wStrSQL  = \"\";\r\nwStrSQL += \"select 1 \";\r\n"));
+    QTest::keyClick(form.RichEdit1(), Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(h.text(), std::string("\r\nselect 1 \r\n"));
+    QVERIFY(form.RichEdit1()->hasFocus());
+}
+
+void Form1Test::toolBarMnemonicWinsOverMenuBar() {
+    // "Oracle(&R)" on the menu bar and "実行/結果(&R)" on the tool bar share
+    // Alt+R: the button runs.
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QToolButton* execute = button(form, "Button8");
+    execute->setEnabled(true);
+    int clicks = 0;
+    QObject::connect(execute, &QToolButton::clicked, &form, [&clicks] { ++clicks; });
+    QTest::keyClick(form.RichEdit1(), Qt::Key_R, Qt::AltModifier);
+    QCOMPARE(clicks, 1);
+    QVERIFY(!form.menuBar()->activeAction());
+}
+
+void Form1Test::caretStatus() {
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    // Third line: two double-byte characters, then ASCII.
+    h.setText("a\r\nb\r\n\x93\xfa\x96\x7bxy");
+    h.select(6 + 2, 0);
+    QCOMPARE(form.statusText(), u"3桁 3行"_s);
+    h.select(6 + 4, 0);
+    QCOMPARE(form.statusText(), u"5桁 3行"_s);
+    h.select(0, 3);
+    QCOMPARE(form.statusText(), u"範囲選択中...."_s);
+    QTest::keyClick(form.RichEdit1(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(form.statusText(), u"7桁 3行"_s);
+    QTest::keyClick(form.RichEdit1(), Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(form.statusText(), u"範囲選択中...."_s);
+}
+
+void Form1Test::indentRestoresCaret() {
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    h.setText("a\r\nb\r\n");
+    h.select(3, 0);
+    action(form, "N12")->trigger();
+    QCOMPARE(h.text(), std::string("\ta\r\n\tb\r\n\t"));
+    QCOMPARE(h.selection().start, 0u);
+    action(form, "N13")->trigger();
+    QCOMPARE(h.text(), std::string("a\r\nb\r\n"));
+
+    // A selection from the middle of line one into line two.
+    h.setText("ab\r\ncd\r\nef");
+    h.select(1, 5);
+    button(form, "Button11")->click();
+    QCOMPARE(h.text(), std::string("ab\r\n\tcd\r\nef"));
+    QCOMPARE(h.selection().start, 1u);
+    QCOMPARE(h.selection().length, 0u);
+}
+
+void Form1Test::caseConversionWholeText() {
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    h.setText("select '\x83\x5c\xb1' from t");
+    h.select(0, 3);
+    button(form, "Button1")->click();
+    QCOMPARE(h.text(), std::string("SELECT '\x83\x5c\xb1' FROM T"));
+    QCOMPARE(h.selection().start, 0u);
+    action(form, "L1")->trigger();
+    QCOMPARE(h.text(), std::string("select '\x83\x5c\xb1' from t"));
+}
+
+void Form1Test::fontDialog() {
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    QFont before = form.RichEdit1()->font();
+    h.setText("abcdef");
+    h.select(2, 3);
+    action(form, "Font1")->trigger(); // cancelled
+    QCOMPARE(form.RichEdit1()->font(), before);
+    QCOMPARE(h.selection().start, 2u);
+    QCOMPARE(h.selection().length, 0u);
+
+    QFont chosen(u"IPAPGothic"_s);
+    chosen.setPixelSize(20);
+    h.dialogs.fontAnswer = chosen;
+    action(form, "Font1")->trigger();
+    QCOMPARE(form.RichEdit1()->font().pixelSize(), 20);
+    h.dialogs.fontAnswer.reset();
+    action(form, "Font1")->trigger(); // cancel keeps the last chosen font
+    QCOMPARE(form.RichEdit1()->font().pixelSize(), 20);
+}
+
+void Form1Test::selectAllAndDeselect() {
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    action(form, "A1")->trigger(); // empty text: nothing selected
+    QCOMPARE(form.statusText(), u"1桁 1行"_s);
+    h.setText("ab\r\n\x93\xfa");
+    action(form, "A1")->trigger();
+    QCOMPARE(h.selection().start, 0u);
+    QCOMPARE(h.selection().length, 6u);
+    h.select(1, 3);
+    action(form, "R1")->trigger();
+    QCOMPARE(h.selection().start, 1u);
+    QCOMPARE(h.selection().length, 0u);
+
+    h.select(0, 2);
+    action(form, "Copy1")->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), u"ab"_s);
+    action(form, "Cut1")->trigger();
+    QCOMPARE(h.text(), std::string("\r\n\x93\xfa"));
+}
+
+void Form1Test::unencodableTextBecomesQuestionMark() {
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    QApplication::clipboard()->setText(u"x😀y€\r\n日"_s);
+    action(form, "Paste1")->trigger();
+    QCOMPARE(form.RichEdit1()->toPlainText(), u"x?y?\n日"_s);
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, u"😀"_s);
+    QApplication::sendEvent(form.RichEdit1(), &typed);
+    QCOMPARE(form.RichEdit1()->toPlainText(), u"x?y?\n日?"_s);
+    QCOMPARE(h.text(), std::string("x?y?\r\n\x93\xfa?"));
+}
+
+void Form1Test::settingsBoxes() {
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    h.dialogs.inputAnswers.enqueue(u"vSql"_s);
+    action(form, "N2")->trigger();
+    QCOMPARE(h.state.VariableName, std::string("vSql"));
+    QCOMPARE(h.dialogs.inputs.last().caption, u"変数名の設定"_s);
+    QVERIFY(!h.dialogs.inputs.last().masked);
+    QVERIFY(form.RichEdit1()->hasFocus());
+    QCOMPARE(h.state.LogonChanged, 0);
+
+    action(form, "N6")->trigger(); // cancelled: value kept, flag set all the same
+    QCOMPARE(h.state.UserPassword, std::string("UID/PWD"));
+    QCOMPARE(h.state.LogonChanged, 1);
+    QVERIFY(h.dialogs.inputs.last().masked);
+    QCOMPARE(h.dialogs.inputs.last().prompt, u"書式：ﾕｰｻﾞ/ﾊﾟｽﾜｰﾄﾞ"_s);
+
+    h.state.LogonChanged = 0;
+    h.dialogs.inputAnswers.enqueue(u"本番DB"_s);
+    action(form, "N7")->trigger();
+    QCOMPARE(h.state.ConnectString, std::string("\x96\x7b\x94\xd4" "DB"));
+    QCOMPARE(h.state.LogonChanged, 1);
+
+    // The variable name is used by the generators.
+    h.setText("select 1");
+    action(form, "VisualBasic3")->trigger();
+    QCOMPARE(h.text(), std::string("vSql = \"\"\r\nvSql = vSql & \"select 1 \"\r\n"));
+}
+
+void Form1Test::settingsReadAtStartAndWrittenAtClose() {
+    Form1Harness h;
+    writeFile(h.path(u"Tarnwick.ini"_s), "[Environment]\r\nscott\r\nORCL\r\nvSql\r\n");
+    h.credentials.entries["scott@ORCL"] = "tiger";
+    tarnwick::Form1& form = h.start();
+    QCOMPARE(h.state.UserPassword, std::string("scott/tiger"));
+    QCOMPARE(h.state.ConnectString, std::string("ORCL"));
+    QCOMPARE(h.state.VariableName, std::string("vSql"));
+
+    h.dialogs.inputAnswers.enqueue(u"adams/wood"_s);
+    action(form, "N6")->trigger();
+    form.close();
+    QCOMPARE(readFile(h.path(u"Tarnwick.ini"_s)),
+             QByteArray("[Environment]\r\nadams\r\nORCL\r\nvSql\r\n"));
+    QCOMPARE(h.credentials.entries["adams@ORCL"], std::string("wood"));
+}
+
+void Form1Test::exitAndCloseButtonWriteTheSame_data() {
+    QTest::addColumn<bool>("useExit");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("exit, CR LF") << true << QByteArray("select 1\r\n/\r\n")
+                                 << QByteArray("select 1\r\n/\r\n");
+    QTest::newRow("close button, CR LF") << false << QByteArray("select 1\r\n/\r\n")
+                                         << QByteArray("select 1\r\n/\r\n");
+    QTest::newRow("exit, LF") << true << QByteArray("select\n 1\n/\n")
+                              << QByteArray("select\r\n 1\r\n/\r\n");
+    QTest::newRow("close button, two bytes") << false << QByteArray("/\n")
+                                             << QByteArray("\r\n/\r\n");
+}
+
+void Form1Test::exitAndCloseButtonWriteTheSame() {
+    QFETCH(bool, useExit);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, written);
+    Form1Harness h;
+    QString buffer = h.path(u"afiedt.buf"_s);
+    writeFile(buffer, file);
+    tarnwick::Form1& form = h.start({buffer.toStdString()});
+    QCOMPARE(h.state.EditBufferMode, 1);
+    if (useExit)
+        action(form, "Exit1")->trigger();
+    else
+        form.close(); // what the window system's close button does
+    QVERIFY(!form.isVisible());
+    QCOMPARE(readFile(buffer), written);
+    QCOMPARE(readFile(h.path(u"Tarnwick.ini"_s)),
+             QByteArray("[Environment]\r\nUID\r\nDSN\r\nwStrSQL\r\n"));
+    QCOMPARE(h.credentials.entries["UID@DSN"], std::string("PWD"));
+}
+
+void Form1Test::otherArgumentsLeaveFilesAlone() {
+    for (auto arguments : {std::vector<std::string>{"AFIEDT.BUF"},
+                           std::vector<std::string>{"afiedt.buf", "afiedt.buf"}}) {
+        Form1Harness h;
+        writeFile(h.path(u"AFIEDT.BUF"_s), "x\r\n/\r\n");
+        writeFile(h.path(u"afiedt.buf"_s), "y\r\n/\r\n");
+        tarnwick::Form1& form = h.start(arguments);
+        QCOMPARE(h.text(), std::string());
+        QCOMPARE(h.state.EditBufferMode, 0);
+        h.setText("changed");
+        form.close();
+        QCOMPARE(readFile(h.path(u"AFIEDT.BUF"_s)), QByteArray("x\r\n/\r\n"));
+        QCOMPARE(readFile(h.path(u"afiedt.buf"_s)), QByteArray("y\r\n/\r\n"));
+    }
+}
+
+void Form1Test::errorInCommandIsReported() {
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    int after = 0;
+    tarnwick::runGuarded(h.dialogs, &form, [] { throw std::runtime_error("ディスクが一杯です"); });
+    tarnwick::runGuarded(h.dialogs, &form, [&after] { ++after; });
+    QCOMPARE(h.dialogs.messages.size(), 1);
+    QCOMPARE(h.dialogs.messages[0].title, u"Tarnwick"_s);
+    QCOMPARE(h.dialogs.messages[0].text, u"ディスクが一杯です"_s);
+    QCOMPARE(after, 1);
+}
+
+QTEST_MAIN(Form1Test)
+#include "form1_tests.moc"

@@ -1,0 +1,46 @@
+#pragma once
+// UserDialogs for tests: records every message and answers input boxes and
+// the font dialog from queued answers instead of showing anything.
+#include "UserDialogs.h"
+
+#include <QList>
+#include <QQueue>
+
+namespace tarnwick::test {
+
+class FakeDialogs : public UserDialogs {
+public:
+    struct Message {
+        QString title;
+        QString text;
+    };
+    struct Input {
+        QString caption;
+        QString prompt;
+        QString value;
+        bool masked;
+    };
+
+    QList<Message> messages;
+    QList<Input> inputs;
+    // Next answers of inputText(); none queued means the user cancels.
+    QQueue<QString> inputAnswers;
+    // Next answer of chooseFont(); none means the user cancels.
+    std::optional<QFont> fontAnswer;
+    int fontDialogs = 0;
+
+    void showMessage(QWidget*, const QString& title, const QString& text) override {
+        messages.append({title, text});
+    }
+    QString inputText(QWidget*, const QString& caption, const QString& prompt,
+                      const QString& value, bool masked) override {
+        inputs.append({caption, prompt, value, masked});
+        return inputAnswers.isEmpty() ? value : inputAnswers.dequeue();
+    }
+    std::optional<QFont> chooseFont(QWidget*, const QFont&) override {
+        ++fontDialogs;
+        return fontAnswer;
+    }
+};
+
+} // namespace tarnwick::test
