@@ -1,0 +1,344 @@
+// Editor responsiveness on large CP932 texts, measured on a shown main window
+// (offscreen platform, test fakes for dialogs and credentials):
+//
+// 1. Whole-text commands (upper case; indent with no selection) on 1 MB and
+//    10 MB of SQL with double-byte characters and half-width katakana. The
+//    command runs through its menu action, so the time is the real path:
+//    EditorBytes::text() -> transform -> EditorBytes::setText() plus what the
+//    handler does around it. It is set against a bare setPlainText() of the
+//    result, given as a QString made beforehand: the least any command that
+//    replaces the whole text can cost. Goal: command / setPlainText <= 1.5.
+// 2. The caret status update with the caret on the last line of 10 MB:
+//    caretPlace() + caretStatusText() + setting the status label. Goal: < 1 ms.
+//
+// Usage: bench_editor [REPETITIONS]   (default 7; medians are reported)
+#include "CaretStatus.h"
+#include "EditorBytes.h"
+#include "Form1Harness.h"
+#include "SqlEditor.h"
+#include "TextCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTest>
+#include <QTextBlock>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+using tarnwick::EditorBytes;
+using tarnwick::test::Form1Harness;
+namespace textcommands = tarnwick::textcommands;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Lets the event loop run everything the last change left for later (see
+// the note at measureCommand). Two passes: painting can post more updates.
+void settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// SQL in CP932, CR LF line ends, lines of 60 to 80 bytes, no line break at the
+// end (so the last line holds text). The pieces mix ASCII with double-byte
+// characters, among them ones whose second byte is '\\' (ソ 表 能 予) or an
+// ASCII letter (katakana), and half-width katakana.
+std::string makeSqlText(size_t size) {
+    const char16_t* pieces[] = {
+        u"SELECT ",
+        u"顧客.顧客名, ",
+        u"t.ｶﾅ名称, ",
+        u"FROM 受注明細 m ",
+        u"WHERE ",
+        u"m.区分 = 'ｿﾌﾄ' ",
+        u"AND 表示 = '予定' ",
+        u"-- 集計表を出力 ",
+        u"c.customer_id, ",
+        u"ORDER BY 番号 ",
+        u"UPDATE 在庫 ",
+        u"SET 金額 = 0 ",
+        u"INSERT INTO ﾃｰﾌﾞﾙ ",
+        u"'ソース能力' ",
+        u"sum(qty) AS 数量 ",
+        u"データベース ",
+        u"JOIN テーブル x ",
+        u"ON x.id = m.id ",
+        u"ﾋﾞｭｰ ",
+        u"nvl(a.price,0) ",
+        u"GROUP BY 部門 ",
+        u"'ｱｲｳｴｵ' ",
+        u"\t",
+        u"カラム値 ",
+    };
+    std::vector<std::string> bytes;
+    for (const char16_t* piece : pieces)
+        bytes.push_back(EditorBytes::fromWidgetText(QStringView(piece)));
+
+    std::string text;
+    text.reserve(size + 100);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    while (text.size() < size) {
+        if (!text.empty())
+            text += "\r\n";
+        size_t target = 60 + next() % 21;
+        std::string line;
+        for (int misses = 0; line.size() < target && misses < 8;) {
+            const std::string& piece = bytes[next() % bytes.size()];
+            if (line.size() + piece.size() <= 80)
+                line += piece;
+            else
+                ++misses;
+        }
+        line.append(line.size() < 60 ? 60 - line.size() : 0, ' ');
+        text += line;
+    }
+    return text;
+}
+
+struct CommandFigures {
+    double command = 0;
+    double plain = 0;
+};
+
+// One command against a bare setPlainText, on the same window and the same
+// starting state: before every timed run the editor is given the original
+// text (an equally large existing text to replace, caret at the start) and
+// the event loop is drained, untimed.
+//
+// QPlainTextEdit does much of its work lazily, so each timed run ends with a
+// drained event loop, in both cases alike. setPlainText() itself builds the
+// document's blocks and walks them once to reset their line counts (the
+// plain-text layout then counts one line per block without laying them out);
+// it lays out only the blocks it must measure for the scroll bars (the last
+// page). The blocks on screen are laid out (shaped) when the viewport is
+// painted, which happens in the event loop after the update the document
+// change posted; the horizontal scroll range grows only as blocks get laid
+// out. The caret status handler, run by cursorPositionChanged, is part of
+// both runs as well.
+CommandFigures measureCommand(Form1Harness& harness, const char* actionName,
+                              std::string (*transform)(std::string_view),
+                              const std::string& original, int repetitions) {
+    tarnwick::SqlEditor& editor = *harness.form->RichEdit1();
+    QAction* action = harness.form->findChild<QAction*>(QString::fromLatin1(actionName));
+    if (!action)
+        qFatal("no action %s", actionName);
+
+    const QString before = EditorBytes::toWidgetText(original);
+    const std::string expected = transform(original);
+    const QString after = EditorBytes::toWidgetText(expected);
+
+    auto reset = [&] {
+        editor.setPlainText(before);
+        editor.setFocus();
+        settle();
+    };
+
+    // The steps of the command, timed one by one, to show where time goes.
+    struct Step {
+        const char* name;
+        std::vector<double> ms;
+    };
+    std::vector<Step> steps = {{"selection()", {}},        {"toPlainText()", {}},
+                               {"fromWidgetText()", {}},   {"transform", {}},
+                               {"toWidgetText()", {}},     {"setPlainText()", {}},
+                               {"setSelection(0, 0)", {}}, {"event loop after", {}}};
+    const bool withSelection = transform != &textcommands::toUpper;
+
+    std::vector<double> commandMs, plainMs;
+    for (int i = 0; i < repetitions; ++i) {
+        reset();
+        auto start = Clock::now();
+        action->trigger();
+        settle();
+        commandMs.push_back(msSince(start));
+        if (harness.text() != expected)
+            qFatal("%s gave an unexpected text", actionName);
+
+        reset();
+        start = Clock::now();
+        editor.setPlainText(after);
+        settle();
+        plainMs.push_back(msSince(start));
+
+        reset();
+        EditorBytes bytes(editor);
+        size_t s = 0;
+        auto t = Clock::now();
+        auto lap = [&t, &steps, &s] {
+            steps[s++].ms.push_back(msSince(t));
+            t = Clock::now();
+        };
+        EditorBytes::Selection selection;
+        if (withSelection) {
+            selection = bytes.selection();
+            lap();
+        } else {
+            ++s;
+        }
+        QString widget = editor.toPlainText();
+        lap();
+        std::string text = EditorBytes::fromWidgetText(widget);
+        lap();
+        std::string result = transform(text);
+        lap();
+        QString shown = EditorBytes::toWidgetText(result);
+        lap();
+        editor.setPlainText(shown);
+        lap();
+        if (withSelection) {
+            bytes.setSelection(selection.length ? selection.start : 0, 0);
+            lap();
+        } else {
+            ++s;
+        }
+        settle();
+        lap();
+    }
+
+    CommandFigures figures{median(commandMs), median(plainMs)};
+    std::printf("    steps (median ms):");
+    double sum = 0;
+    for (const Step& step : steps) {
+        if (step.ms.empty())
+            continue;
+        double m = median(step.ms);
+        sum += m;
+        std::printf(" %s %.1f;", step.name, m);
+    }
+    std::printf(" sum %.1f\n", sum);
+    return figures;
+}
+
+void reportCommand(const char* what, const char* size, const CommandFigures& f) {
+    double ratio = f.command / f.plain;
+    std::printf("%-28s %-6s command %8.1f ms  setPlainText %8.1f ms  ratio %.2f  "
+                "(goal <= 1.50)  %s\n",
+                what, size, f.command, f.plain, ratio, ratio <= 1.5 ? "PASS" : "MISS");
+    std::fflush(stdout);
+}
+
+// The caret status handler's work, as the window does it on every caret move.
+void updateStatus(tarnwick::SqlEditor& editor, EditorBytes& bytes, QLabel& status) {
+    size_t selected = editor.textCursor().hasSelection() ? 1 : 0;
+    EditorBytes::CaretPlace place = bytes.caretPlace();
+    status.setText(
+        QString::fromUtf8(tarnwick::caretStatusText(selected, place.column, place.line)));
+}
+
+void measureCaretStatus(Form1Harness& harness, const std::string& text, int updates) {
+    tarnwick::SqlEditor& editor = *harness.form->RichEdit1();
+    auto* status = harness.form->findChild<QLabel*>(u"StatusBar1"_s);
+    if (!status)
+        qFatal("no status label");
+    harness.setText(text);
+    QTextCursor cursor = editor.textCursor();
+    cursor.movePosition(QTextCursor::End);
+    editor.setTextCursor(cursor);
+    settle();
+    EditorBytes bytes(editor);
+
+    // The caret steps between the last two places of the last line, with the
+    // editor's signals held back while it moves, so the window's own handler
+    // does not run first: every timed update then really changes the label
+    // (QLabel skips a setText of the text it already shows).
+    const int end = cursor.position();
+    std::vector<double> us;
+    us.reserve(updates);
+    for (int i = 0; i < updates; ++i) {
+        {
+            QSignalBlocker block(editor);
+            cursor.setPosition(end - i % 2);
+            editor.setTextCursor(cursor);
+        }
+        auto start = Clock::now();
+        updateStatus(editor, bytes, *status);
+        us.push_back(msSince(start) * 1000);
+    }
+    double med = median(us);
+    double max = *std::max_element(us.begin(), us.end());
+    std::printf("caret status, last line, 10 MB: median %.1f us  (goal < 1000 us)  %s\n", med,
+                med < 1000 ? "PASS" : "MISS");
+    std::printf("caret status, last line, 10 MB: max    %.1f us  (goal < 1000 us)  %s\n", max,
+                max < 1000 ? "PASS" : "MISS");
+    std::printf("    label now \"%s\", %d updates\n", status->text().toStdString().c_str(),
+                updates);
+
+    // For reference: a whole caret move on that line as the user makes it,
+    // the window's handler included and the event loop drained (repaint).
+    std::vector<double> moveUs;
+    for (int i = 0; i < 200; ++i) {
+        auto start = Clock::now();
+        cursor.setPosition(end - i % 2);
+        editor.setTextCursor(cursor);
+        settle();
+        moveUs.push_back(msSince(start) * 1000);
+    }
+    std::printf("    (info) caret move + handler + repaint, last line: median %.1f us, max %.1f "
+                "us\n",
+                median(moveUs), *std::max_element(moveUs.begin(), moveUs.end()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+
+    Form1Harness harness;
+    harness.start();
+    if (!QTest::qWaitForWindowExposed(harness.form.get()))
+        qFatal("window not exposed");
+    settle();
+
+    std::printf("bench_editor: Qt %s, platform %s, %d repetitions, medians\n", qVersion(),
+                qPrintable(QGuiApplication::platformName()), repetitions);
+
+    std::string large;
+    for (size_t megabytes : {1, 10}) {
+        std::string text = makeSqlText(megabytes * 1000 * 1000);
+        size_t lines = std::count(text.begin(), text.end(), '\n') + 1;
+        std::printf("text %zu MB: %zu bytes, %zu lines, %zu characters in the editor\n", megabytes,
+                    text.size(), lines,
+                    static_cast<size_t>(EditorBytes::toWidgetText(text).size()));
+        char size[16];
+        std::snprintf(size, sizeof size, "%zuMB", megabytes);
+        CommandFigures upper =
+            measureCommand(harness, "N8", &textcommands::toUpper, text, repetitions);
+        reportCommand("upper case (N8)", size, upper);
+        auto indentAll = [](std::string_view t) { return textcommands::indent(t, 0, 0); };
+        CommandFigures indent = measureCommand(harness, "N12", +indentAll, text, repetitions);
+        reportCommand("indent, no selection (N12)", size, indent);
+        if (megabytes == 10)
+            large = std::move(text);
+    }
+
+    measureCaretStatus(harness, large, 1000);
+    return 0;
+}
