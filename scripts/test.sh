@@ -8,7 +8,7 @@ flavour=${1:-plain}
 "$top/scripts/build.sh" "$flavour"
 dir=build
 [ "$flavour" = plain ] || dir=build-$flavour
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
 export LSAN_OPTIONS=suppressions=$top/tests/support/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$top/$dir" --output-on-failure -j 2

@@ -126,7 +126,9 @@ void Form1Test::toolBarCommandsGiveFocusBackToEditor() {
         QVERIFY2(form.RichEdit1()->hasFocus(), name);
     }
     QTest::keyClicks(form.RichEdit1(), u"x"_s);
-    QVERIFY(h.text().find('x') != std::string::npos);
+    QTest::keyClick(form.RichEdit1(), Qt::Key_Tab); // types a tab, keeps the focus
+    QVERIFY(h.text().find("x\t") != std::string::npos);
+    QVERIFY(form.RichEdit1()->hasFocus());
 }
 
 void Form1Test::toolBarMnemonics() {
