@@ -1,0 +1,239 @@
+// Benchmark of the code conversions: extraction on Visual Basic code and the
+// three generators on SQL, each on an input of about 100 MB (by default)
+// that holds CP932 text. Every figure is set against the time of
+// `cat FILE > /dev/null` on the same input file in the same run, and is the
+// median of several runs after a warm-up:
+// - reused memory: the function in memory, with freed memory kept by the
+//   allocator, so the figure shows the conversion itself;
+// - fresh memory: the function as a one-shot caller sees it, the output
+//   written into newly mapped pages; "floor" is the time merely to fill a
+//   new block of the output's size, which no conversion can undercut;
+// - tool: tarnwick-convert COMMAND FILE > /dev/null.
+#include "CodeGenerator.h"
+#include "SqlExtraction.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <malloc.h>
+#include <memory>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace tarnwick::convert;
+using Clock = std::chrono::steady_clock;
+
+constexpr int Runs = 5;
+
+double medianSeconds(const std::function<void()>& work) {
+    work(); // warm-up: page cache, allocator
+    std::vector<double> seconds;
+    for (int i = 0; i < Runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
+// Runs `argv` with standard output to /dev/null; throws unless it exits 0.
+void runQuietly(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        throw std::runtime_error("cannot start " + args[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(args[0] + " failed");
+}
+
+// SQL lines with CP932 text (0x5C and 0x7C trail bytes among it), indents,
+// a blank line now and then, single quotes and a trailing blank.
+std::string makeSql(size_t bytes) {
+    std::string sql;
+    sql.reserve(bytes + 256);
+    for (size_t i = 0; sql.size() < bytes; ++i) {
+        const std::string n = std::to_string(i);
+        switch (i % 5) {
+        case 0:
+            sql += "SELECT E.EMPNO, E.ENAME AS \x8e\x81\x96\xbc" + n +
+                   ", '\x83\x5c\x83\x74\x83\x67'\r\n";
+            break;
+        case 1:
+            sql += "\t FROM EMP E, \x95\x5c" + n + " D  \r\n";
+            break;
+        case 2:
+            sql += " \t\r\n";
+            break;
+        case 3:
+            sql +=
+                "  WHERE E.NAME LIKE '%\x83\x7c\x83\x43\x83\x93\x83\x67%' -- \x81\x5b" + n + "\r\n";
+            break;
+        default:
+            sql += "    AND D.DEPTNO = E.DEPTNO(+) / 2 ORDER BY 1\r\n";
+            break;
+        }
+    }
+    return sql;
+}
+
+// Visual Basic code of about `bytes` bytes, cut after a whole line.
+std::string makeVisualBasic(size_t bytes) {
+    std::string code = generateCode(CodeStyle::VisualBasic, makeSql(bytes), "wStrSQL").text;
+    const size_t cut = code.rfind("\r\n", bytes);
+    code.resize(cut == std::string::npos ? code.size() : cut + 2);
+    return code;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+struct Case {
+    const char* command;
+    const std::string* input;
+    const std::string* path;
+    std::function<Conversion(std::string_view)> convert;
+};
+
+struct Figures {
+    double cat = 0;
+    double reused = 0;
+    double fresh = 0;
+    double floor = 0;
+    double tool = 0;
+    size_t outputSize = 0;
+};
+
+double convertSeconds(const Case& c, size_t& outputSize) {
+    return medianSeconds([&] {
+        const Conversion result = c.convert(*c.input);
+        if (result.refused)
+            throw std::runtime_error(std::string(c.command) + " refused its input");
+        outputSize = result.text.size();
+    });
+}
+
+// Time to fill a newly allocated block of `size` bytes.
+double freshFillSeconds(size_t size) {
+    return medianSeconds([&] {
+        std::unique_ptr<char[]> block(new char[size]);
+        std::memset(block.get(), 'x', size);
+        volatile char sink = block[size / 2];
+        (void)sink;
+    });
+}
+
+// Milliseconds, MB/s and the ratio to cat for one measurement.
+void printFigure(double seconds, double catSeconds, double megabytes) {
+    std::printf(" %8.1f %6.0f %5.2f |", seconds * 1e3, megabytes / seconds, seconds / catSeconds);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
+    const size_t bytes = megabytes * 1000 * 1000;
+
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_convert.XXXXXX";
+    if (!mkdtemp(dir.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string sqlPath = dir + "/input.sql";
+    const std::string vbPath = dir + "/input.bas";
+    const std::string sql = makeSql(bytes);
+    const std::string vb = makeVisualBasic(bytes);
+    writeFile(sqlPath, sql);
+    writeFile(vbPath, vb);
+
+    const std::string tool = TARNWICK_CONVERT_PATH;
+    const Case cases[] = {
+        {"extract", &vb, &vbPath, [](std::string_view in) { return extractSql(in); }},
+        {"vb", &sql, &sqlPath,
+         [](std::string_view in) { return generateCode(CodeStyle::VisualBasic, in, "wStrSQL"); }},
+        {"cpp", &sql, &sqlPath,
+         [](std::string_view in) { return generateCode(CodeStyle::Cpp, in, "wStrSQL"); }},
+        {"ostrand", &sql, &sqlPath,
+         [](std::string_view in) { return generateCode(CodeStyle::Ostrand, in, "wStrSQL"); }},
+    };
+    constexpr size_t CaseCount = std::size(cases);
+
+    int status = 0;
+    try {
+        Figures figures[CaseCount];
+        // Fresh memory first, while the allocator still maps every large
+        // block anew and unmaps it when freed.
+        for (size_t i = 0; i < CaseCount; ++i) {
+            const Case& c = cases[i];
+            Figures& f = figures[i];
+            f.cat = medianSeconds([&] { runQuietly({"cat", *c.path}); });
+            f.fresh = convertSeconds(c, f.outputSize);
+            f.floor = freshFillSeconds(f.outputSize);
+            f.tool = medianSeconds([&] { runQuietly({tool, c.command, *c.path}); });
+        }
+        // From here on large blocks come from the heap and stay there.
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+        for (size_t i = 0; i < CaseCount; ++i)
+            figures[i].reused = convertSeconds(cases[i], figures[i].outputSize);
+
+        std::printf("input: %.1f MB SQL, %.1f MB Visual Basic code (for extract), in %s\n",
+                    sql.size() / 1e6, vb.size() / 1e6, dir.c_str());
+        std::printf("%-8s %7s | %-21s | %-21s %8s | %-21s\n", "", "cat", "reused memory",
+                    "fresh memory", "", "tool");
+        std::printf("%-8s %7s |", "", "ms");
+        const char* columns = " %8s %6s %5s |";
+        std::printf(columns, "ms", "MB/s", "x cat");
+        std::printf(columns, "ms", "MB/s", "x cat");
+        std::printf(" %8s |", "floor ms");
+        std::printf(columns, "ms", "MB/s", "x cat");
+        std::printf(" %s\n", "output MB");
+        for (size_t i = 0; i < CaseCount; ++i) {
+            const Figures& f = figures[i];
+            const double inMegabytes = cases[i].input->size() / 1e6;
+            std::printf("%-8s %7.1f |", cases[i].command, f.cat * 1e3);
+            printFigure(f.reused, f.cat, inMegabytes);
+            printFigure(f.fresh, f.cat, inMegabytes);
+            std::printf(" %8.1f |", f.floor * 1e3);
+            printFigure(f.tool, f.cat, inMegabytes);
+            std::printf(" %.1f\n", f.outputSize / 1e6);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_convert: %s\n", e.what());
+        status = 1;
+    }
+    std::remove(sqlPath.c_str());
+    std::remove(vbPath.c_str());
+    rmdir(dir.c_str());
+    return status;
+}

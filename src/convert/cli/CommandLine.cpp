@@ -1,0 +1,105 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace tarnwick::convert::cli {
+namespace {
+
+std::optional<Command> commandNamed(std::string_view name) {
+    if (name == "extract")
+        return Command::Extract;
+    if (name == "vb")
+        return Command::VisualBasic;
+    if (name == "cpp")
+        return Command::Cpp;
+    if (name == "ostrand")
+        return Command::Ostrand;
+    return std::nullopt;
+}
+
+ParsedCommandLine usage(std::string reason) {
+    ParsedCommandLine parsed;
+    parsed.kind = ParsedCommandLine::Kind::Usage;
+    parsed.reason = std::move(reason);
+    return parsed;
+}
+
+bool asksForHelp(std::span<const char* const> args) {
+    const auto optionsEnd = std::find(args.begin(), args.end(), std::string_view("--"));
+    return std::any_of(args.begin(), optionsEnd,
+                       [](std::string_view arg) { return arg == "--help" || arg == "-h"; });
+}
+
+} // namespace
+
+ParsedCommandLine parseCommandLine(std::span<const char* const> args) {
+    if (asksForHelp(args)) {
+        ParsedCommandLine parsed;
+        parsed.kind = ParsedCommandLine::Kind::Help;
+        return parsed;
+    }
+    if (args.empty())
+        return usage("missing command");
+    const std::optional<Command> command = commandNamed(args[0]);
+    if (!command)
+        return usage("unknown command \"" + std::string(args[0]) + "\"");
+
+    ParsedCommandLine parsed;
+    parsed.kind = ParsedCommandLine::Kind::Run;
+    parsed.invocation.command = *command;
+    bool haveFile = false;
+    bool optionsEnded = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && arg == "--var") {
+            if (i + 1 == args.size())
+                return usage("--var needs a variable name");
+            parsed.invocation.variableName = args[++i];
+            continue;
+        }
+        if (!optionsEnded && arg.starts_with("--var=")) {
+            parsed.invocation.variableName = arg.substr(6);
+            continue;
+        }
+        if (!optionsEnded && arg.size() > 1 && arg[0] == '-')
+            return usage("unknown option \"" + std::string(arg) + "\"");
+        if (haveFile)
+            return usage("more than one input file");
+        haveFile = true;
+        if (arg != "-" || optionsEnded)
+            parsed.invocation.file = arg;
+    }
+    return parsed;
+}
+
+std::string_view usageLine() {
+    return "usage: tarnwick-convert extract|vb|cpp|ostrand [--var NAME] [FILE]";
+}
+
+std::string_view helpText() {
+    return "usage: tarnwick-convert extract|vb|cpp|ostrand [--var NAME] [FILE]\n"
+           "\n"
+           "Converts between program code and bare SQL. Reads the bytes of FILE (or\n"
+           "standard input when FILE is missing or \"-\") and writes the result bytes\n"
+           "unchanged to standard output; text is Shift-JIS (CP932) with CR LF line ends.\n"
+           "\n"
+           "  extract   keep only what stands inside double-quoted literals and the\n"
+           "            line ends; drops ' and // comments\n"
+           "  vb        wrap SQL into Visual Basic code, one literal per line\n"
+           "  cpp       wrap SQL into C++ code, one literal per line\n"
+           "  ostrand   wrap SQL into an Ostrand print( ... ); call\n"
+           "\n"
+           "  --var NAME  variable name for vb and cpp (default wStrSQL)\n"
+           "  --help      show this text\n"
+           "\n"
+           "Exit status: 0 converted; 1 refused (the input already looks like the\n"
+           "target form; the reason goes to standard error, nothing to standard\n"
+           "output); 2 bad usage, or the input could not be read or the output written.\n";
+}
+
+} // namespace tarnwick::convert::cli

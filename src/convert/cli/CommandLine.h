@@ -1,0 +1,41 @@
+#pragma once
+// Command line of tarnwick-convert:
+//   tarnwick-convert extract|vb|cpp|ostrand [--var NAME] [FILE]
+//
+// Contract: parseCommandLine() looks only at its arguments (program name
+// excluded) and never fails; a bad command line comes back as Usage with a
+// one-line reason. "--help" or "-h" before "--" asks for Help whatever else
+// is given. "--var NAME" and "--var=NAME" may stand anywhere after the
+// command and are accepted by every command (only vb and cpp use the name).
+// At most one FILE; "-" or no FILE means standard input; after "--" every
+// argument is a FILE.
+// Thread: pure functions, safe from any thread.
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::convert::cli {
+
+enum class Command { Extract, VisualBasic, Cpp, Ostrand };
+
+struct Invocation {
+    Command command = Command::Extract;
+    std::string variableName = "wStrSQL";
+    std::string file; // empty: standard input
+};
+
+struct ParsedCommandLine {
+    enum class Kind { Run, Help, Usage };
+    Kind kind = Kind::Usage;
+    Invocation invocation; // valid for Run
+    std::string reason;    // valid for Usage
+};
+
+ParsedCommandLine parseCommandLine(std::span<const char* const> args);
+
+// The one-line synopsis, without line end.
+std::string_view usageLine();
+// The --help text, ending in a line end.
+std::string_view helpText();
+
+} // namespace tarnwick::convert::cli

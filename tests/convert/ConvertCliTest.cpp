@@ -1,0 +1,152 @@
+// tarnwick-convert run as a child process: bytes through unchanged, exit
+// statuses, refusals on standard error, usage errors and file input.
+#include "ChildProcess.h"
+#include "CodeGenerator.h"
+#include "SqlExtraction.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tarnwick::testing::ChildResult;
+using tarnwick::testing::runChild;
+using namespace tarnwick::convert;
+
+ChildResult runTool(const std::vector<std::string>& args, std::string_view input,
+                    const std::vector<std::string>& environment = {}) {
+    return runChild(TARNWICK_CONVERT_PATH, args, input, environment);
+}
+
+void writeFile(const char* path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct RunCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+};
+
+class CliConversionTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(CliConversionTest, WritesResultBytesToStdout) {
+    const ChildResult r = runTool(GetParam().args, GetParam().input);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, GetParam().out);
+    EXPECT_EQ(r.err, "");
+}
+
+const RunCase RunCases[] = {
+    {"VbDefaultVariable",
+     {"vb"},
+     "SELECT '\x83\x5c'\r\nFROM \x95\x5c",
+     "wStrSQL = \"\"\r\n"
+     "wStrSQL = wStrSQL & \"SELECT '\x83\x5c' \"\r\n"
+     "wStrSQL = wStrSQL & \"FROM \x95\x5c \"\r\n"},
+    {"CppVarOption", {"cpp", "--var", "m_sql"}, "A", "m_sql  = \"\";\r\nm_sql += \"A \";\r\n"},
+    {"VbVarEqualsForm", {"vb", "--var=x"}, "A\r\n", "x = \"\"\r\nx = x & \"A \"\r\n"},
+    {"OstrandDashIsStdin", {"ostrand", "-"}, "A", "print( \r\n\t\"A \"\r\n);\r\n"},
+    {"ExtractShiftJis",
+     {"extract"},
+     "s = \"\x83\x7c\x81\x5b\" ' \x83\x5c\r\n",
+     "\x83\x7c\x81\x5b\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliConversionTest, ::testing::ValuesIn(RunCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusalCase {
+    const char* name;
+    std::string command;
+    std::string input;
+    std::string message;
+};
+
+class CliRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(CliRefusalTest, RefusalGoesToStderrWithExitOne) {
+    const ChildResult r = runTool({GetParam().command}, GetParam().input);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, GetParam().message + "\n");
+}
+
+const RefusalCase RefusalCases[] = {
+    {"Extract", "extract", "SELECT 1\r\n", "既にSQLのみの可能性があります"},
+    {"Vb", "vb", "s = \"x\"", "既にVisual Basicコードの可能性があります"},
+    {"Cpp", "cpp", "s = \"x\"", "既にC++コードの可能性があります"},
+    {"Ostrand", "ostrand", "s = \"x\"", "既にOstrandコードの可能性があります"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliRefusalTest, ::testing::ValuesIn(RefusalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliRefusal, FallsBackToUtf8WhenTerminalCodesetCannotHoldMessage) {
+    const ChildResult r = runTool({"extract"}, "SELECT 1", {"LC_ALL=C"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "既にSQLのみの可能性があります\n");
+}
+
+class CliUsageTest : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(CliUsageTest, BadUsageExitsTwoWithOneLine) {
+    const ChildResult r = runTool(GetParam(), "SELECT 1");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("usage: tarnwick-convert"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Args, CliUsageTest,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"convert"},
+                                           std::vector<std::string>{"vb", "--var"},
+                                           std::vector<std::string>{"vb", "a.sql", "b.sql"},
+                                           std::vector<std::string>{"cpp", "--verbose"}));
+
+TEST(CliHelp, PrintsUsageToStdoutAndExitsZero) {
+    const ChildResult r = runTool({"vb", "--help"}, "");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("usage: tarnwick-convert", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(CliFile, ReadsNamedFileInsteadOfStdin) {
+    writeFile("input.bin", "s = \"\x95\x5c\" // \x83\x5c\r\nt = \"B\"");
+    const ChildResult r = runTool({"extract", "input.bin"}, "ignored \"x\"");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "\x95\x5c\r\nB");
+}
+
+TEST(CliFile, UnreadableFileExitsTwoNamingIt) {
+    const ChildResult r = runTool({"vb", "no-such-input.sql"}, "");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("no-such-input.sql"), std::string::npos) << r.err;
+}
+
+// Several megabytes through the pipe, so input arrives in many reads and
+// output leaves in many writes; the tool must match the library exactly.
+TEST(CliLargeInput, MatchesLibraryByteForByte) {
+    std::string sql;
+    for (int i = 0; sql.size() < (size_t{5} << 20); ++i)
+        sql += "SELECT '\x83\x5c\x95\x5c' AS C" + std::to_string(i) + " FROM \x83\x7c\r\n\t\r\n";
+    const ChildResult vb = runTool({"vb", "--var", "q"}, sql);
+    ASSERT_EQ(vb.exitCode, 0) << vb.err;
+    const Conversion expectedVb = generateCode(CodeStyle::VisualBasic, sql, "q");
+    EXPECT_TRUE(vb.out == expectedVb.text) << "output of " << vb.out.size() << " bytes differs";
+
+    const ChildResult back = runTool({"extract"}, vb.out);
+    ASSERT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_TRUE(back.out == extractSql(vb.out).text)
+        << "output of " << back.out.size() << " bytes differs";
+}
+
+} // namespace
