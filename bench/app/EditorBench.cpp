@@ -19,6 +19,8 @@
 #include "TextCommands.h"
 
 #include <QAction>
+#include "AllocatorTuning.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -306,6 +308,8 @@ void measureCaretStatus(Form1Harness& harness, const std::string& text, int upda
 } // namespace
 
 int main(int argc, char** argv) {
+    // The program's own start-up does the same (see main.cpp).
+    tarnwick::tuneAllocatorForLargeTexts();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

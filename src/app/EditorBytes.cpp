@@ -1,7 +1,6 @@
 #include "EditorBytes.h"
 
 #include "Cp932.h"
-#include "Sjis.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -10,47 +9,40 @@
 namespace tarnwick {
 
 QString EditorBytes::toWidgetText(std::string_view bytes) {
-    std::string lf;
-    lf.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            continue;
-        lf += bytes[i];
-    }
-    return sjisToQString(lf);
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    size_t units = cp932::decodeInto(bytes, reinterpret_cast<char16_t*>(text.data()), true);
+    text.truncate(static_cast<qsizetype>(units));
+    return text;
 }
 
 std::string EditorBytes::fromWidgetText(QStringView text) {
-    std::string lf = sjisFromQString(text);
-    std::string crlf;
-    crlf.reserve(lf.size() + lf.size() / 16);
-    for (char c : lf) {
-        if (c == '\n')
-            crlf += '\r';
-        crlf += c;
-    }
-    return crlf;
+    return cp932::encodeSplittingLf(
+        std::u16string_view(text.utf16(), static_cast<size_t>(text.size())));
 }
+
+namespace {
+
+size_t widthOf(QChar c) {
+    return c == u'\n' ? 2 : static_cast<size_t>(cp932::byteWidth(c.unicode()));
+}
+
+} // namespace
 
 size_t EditorBytes::bytePosition(QStringView widgetText, qsizetype charPos) {
     charPos = std::clamp<qsizetype>(charPos, 0, widgetText.size());
     size_t bytes = 0;
     for (QChar c : widgetText.first(charPos))
-        bytes += c == u'\n' ? 2 : static_cast<size_t>(cp932::byteWidth(c.unicode()));
+        bytes += widthOf(c);
     return bytes;
 }
 
-qsizetype EditorBytes::widgetPosition(std::string_view bytes, size_t bytePos) {
-    bytePos = std::min(bytePos, bytes.size());
+qsizetype EditorBytes::widgetPosition(QStringView widgetText, size_t bytePos) {
+    size_t bytes = 0;
     qsizetype chars = 0;
-    size_t i = 0;
-    while (i < bytePos) {
-        size_t step = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'
-                          ? 2
-                          : cp932::sequenceLength(bytes, i);
-        if (i + step > bytePos)
+    for (QChar c : widgetText) {
+        bytes += widthOf(c);
+        if (bytes > bytePos)
             break;
-        i += step;
         ++chars;
     }
     return chars;
@@ -64,20 +56,41 @@ void EditorBytes::setText(std::string_view bytes) {
     editor_.setPlainText(toWidgetText(bytes));
 }
 
+// Positions are mapped line by line from the start of the document, so a
+// position near the start costs nothing and none needs a copy of the text.
+size_t EditorBytes::byteOffset(int charPos) const {
+    QTextBlock target = editor_.document()->findBlock(charPos);
+    size_t bytes = 0;
+    for (QTextBlock block = editor_.document()->begin(); block != target; block = block.next())
+        bytes += bytePosition(block.text(), block.length() - 1) + 2;
+    return bytes + bytePosition(target.text(), charPos - target.position());
+}
+
+int EditorBytes::charOffset(size_t bytePos) const {
+    size_t bytes = 0;
+    QTextBlock block = editor_.document()->begin();
+    for (; block.next().isValid(); block = block.next()) {
+        size_t line = bytePosition(block.text(), block.length() - 1) + 2;
+        if (bytePos < bytes + line)
+            break;
+        bytes += line;
+    }
+    QString text = block.text();
+    return block.position() + static_cast<int>(std::min(widgetPosition(text, bytePos - bytes),
+                                                        text.size()));
+}
+
 EditorBytes::Selection EditorBytes::selection() const {
     QTextCursor cursor = editor_.textCursor();
-    QString text = editor_.toPlainText();
-    size_t start = bytePosition(text, cursor.selectionStart());
-    size_t end = bytePosition(text, cursor.selectionEnd());
+    size_t start = byteOffset(cursor.selectionStart());
+    size_t end = cursor.hasSelection() ? byteOffset(cursor.selectionEnd()) : start;
     return {start, end - start};
 }
 
 void EditorBytes::setSelection(size_t start, size_t length) {
-    std::string bytes = text();
     QTextCursor cursor = editor_.textCursor();
-    cursor.setPosition(static_cast<int>(widgetPosition(bytes, start)));
-    cursor.setPosition(static_cast<int>(widgetPosition(bytes, start + length)),
-                       QTextCursor::KeepAnchor);
+    cursor.setPosition(charOffset(start));
+    cursor.setPosition(charOffset(start + length), QTextCursor::KeepAnchor);
     editor_.setTextCursor(cursor);
 }
 

@@ -45,10 +45,13 @@ public:
     static std::string fromWidgetText(QStringView text);
     // Byte position of widget position `charPos` in `widgetText`.
     static size_t bytePosition(QStringView widgetText, qsizetype charPos);
-    // Widget position of byte position `bytePos` in `bytes`.
-    static qsizetype widgetPosition(std::string_view bytes, size_t bytePos);
+    // Widget position of byte position `bytePos` in `widgetText`.
+    static qsizetype widgetPosition(QStringView widgetText, size_t bytePos);
 
 private:
+    size_t byteOffset(int charPos) const;
+    int charOffset(size_t bytePos) const;
+
     QPlainTextEdit& editor_;
 };
 

@@ -70,14 +70,16 @@ void Form1::N12Click() {
     editor_->setFocus();
     EditorBytes::Selection selection = bytes_->selection();
     bytes_->setText(textcommands::indent(bytes_->text(), selection.start, selection.length));
-    bytes_->setSelection(selection.length ? selection.start : 0, 0);
+    if (selection.length)
+        bytes_->setSelection(selection.start, 0); // otherwise setText left it at 0
 }
 
 void Form1::N13Click() {
     editor_->setFocus();
     EditorBytes::Selection selection = bytes_->selection();
     bytes_->setText(textcommands::unindent(bytes_->text(), selection.start, selection.length));
-    bytes_->setSelection(selection.length ? selection.start : 0, 0);
+    if (selection.length)
+        bytes_->setSelection(selection.start, 0);
 }
 
 void Form1::applyConversion(const convert::Conversion& result) {

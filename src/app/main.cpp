@@ -1,3 +1,4 @@
+#include "AllocatorTuning.h"
 #include "Form1.h"
 #include "Fonts.h"
 #include "KeychainCredentialStore.h"
@@ -14,6 +15,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char* argv[]) {
+    tarnwick::tuneAllocatorForLargeTexts();
     tarnwick::SharedState state;
     // Taken before QApplication removes the arguments it understands.
     state.arguments.assign(argv + 1, argv + argc);

@@ -26,7 +26,7 @@ TEST_P(Mapping, TextAndPositions) {
     EXPECT_EQ(EditorBytes::fromWidgetText(c.widget), c.bytes);
     for (auto [byte, widget] : c.positions) {
         EXPECT_EQ(EditorBytes::bytePosition(c.widget, widget), byte) << "widget " << widget;
-        EXPECT_EQ(EditorBytes::widgetPosition(c.bytes, byte), widget) << "byte " << byte;
+        EXPECT_EQ(EditorBytes::widgetPosition(c.widget, byte), widget) << "byte " << byte;
     }
 }
 
@@ -44,9 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Mapping, PositionInsideACharacterFallsToItsStart) {
-    EXPECT_EQ(EditorBytes::widgetPosition("a\x93\xfa", 2), 1);
-    EXPECT_EQ(EditorBytes::widgetPosition("a\r\nb", 2), 1);
-    EXPECT_EQ(EditorBytes::widgetPosition("ab", 99), 2);
+    EXPECT_EQ(EditorBytes::widgetPosition(u"a日", 2), 1);
+    EXPECT_EQ(EditorBytes::widgetPosition(u"a\nb", 2), 1);
+    EXPECT_EQ(EditorBytes::widgetPosition(u"ab", 99), 2);
 }
 
 TEST(Mapping, LoneLineEndsAndStrayBytes) {

@@ -95,14 +95,14 @@ const Tables& tables() {
 
 } // namespace
 
-std::u16string decode(std::string_view in) {
+size_t decodeInto(std::string_view in, char16_t* out, bool joinCrLf) {
     const Tables& t = tables();
-    std::u16string out;
-    out.resize(in.size());
     size_t n = 0;
     for (size_t i = 0; i < in.size(); ++i) {
         auto b = static_cast<unsigned char>(in[i]);
         if (b < 0x80) {
+            if (b == '\r' && joinCrLf && i + 1 < in.size() && in[i + 1] == '\n')
+                continue;
             out[n++] = static_cast<char16_t>(b);
             continue;
         }
@@ -117,40 +117,60 @@ std::u16string decode(std::string_view in) {
         std::uint16_t c = t.single[b];
         out[n++] = c != NoMapping ? c : static_cast<char16_t>(EscapeBase + b);
     }
-    out.resize(n);
+    return n;
+}
+
+std::u16string decode(std::string_view in) {
+    std::u16string out;
+    out.resize(in.size());
+    out.resize(decodeInto(in, out.data(), false));
     return out;
 }
 
-std::string encode(std::u16string_view in) {
+namespace {
+
+template <bool SplitLf> std::string encodeText(std::u16string_view in) {
     const Tables& t = tables();
     std::string out;
     out.resize(in.size() * 2);
-    size_t n = 0;
+    char* o = out.data();
     for (size_t i = 0; i < in.size(); ++i) {
         char16_t c = in[i];
         if (c < 0x80) {
-            out[n++] = static_cast<char>(c);
+            if (SplitLf && c == u'\n')
+                *o++ = '\r';
+            *o++ = static_cast<char>(c);
             continue;
         }
         if (c >= 0xD800 && c < 0xE000) {
             // A surrogate pair (or a stray half) is one unencodable character.
             if (c < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] < 0xE000)
                 ++i;
-            out[n++] = '?';
+            *o++ = '?';
             continue;
         }
         std::uint16_t code = t.bytes[c];
         if (code == NoMapping) {
-            out[n++] = '?';
+            *o++ = '?';
         } else if (code < 0x100) {
-            out[n++] = static_cast<char>(code);
+            *o++ = static_cast<char>(code);
         } else {
-            out[n++] = static_cast<char>(code >> 8);
-            out[n++] = static_cast<char>(code & 0xFF);
+            *o++ = static_cast<char>(code >> 8);
+            *o++ = static_cast<char>(code & 0xFF);
         }
     }
-    out.resize(n);
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
+}
+
+} // namespace
+
+std::string encode(std::u16string_view in) {
+    return encodeText<false>(in);
+}
+
+std::string encodeSplittingLf(std::u16string_view in) {
+    return encodeText<true>(in);
 }
 
 size_t sequenceLength(std::string_view in, size_t i) {

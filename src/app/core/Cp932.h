@@ -28,6 +28,14 @@ constexpr char16_t EscapeBase = 0xF700;
 std::u16string decode(std::string_view bytes);
 std::string encode(std::u16string_view text);
 
+// The same conversions with the editor widget's line ends: decodeInto()
+// writes each CR LF as one LF into `out`, which has room for bytes.size()
+// units, and returns the units written; encodeSplittingLf() writes each LF as
+// CR LF. One pass each, no intermediate copies: they run on every
+// whole-text command.
+size_t decodeInto(std::string_view bytes, char16_t* out, bool joinCrLf);
+std::string encodeSplittingLf(std::u16string_view text);
+
 // True when `c` survives encode -> decode unchanged.
 bool roundTrips(char16_t c);
 // The text as it reads back after encode: unencodable characters become '?'.

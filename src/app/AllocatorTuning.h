@@ -1,0 +1,13 @@
+#pragma once
+// Whole-text commands build several buffers the size of the text (bytes,
+// UTF-16, the result). With glibc's defaults each buffer over 128 KiB is a
+// fresh mapping that is returned at free, so every command pays page faults
+// on all of its memory again, which costs more than the conversions
+// themselves. Keeping such buffers in the heap for reuse removes that cost;
+// the price is that the memory of the largest command stays with the process.
+// Thread: call once at the start of main(), before other threads start.
+namespace tarnwick {
+
+void tuneAllocatorForLargeTexts();
+
+} // namespace tarnwick
