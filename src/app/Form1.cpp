@@ -100,6 +100,9 @@ QToolButton* Form1::addButton(QToolBar* bar, const char* name, int width, const 
     auto* button = new QToolButton(bar);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(caption);
+    // Its mnemonic is served by ToolBarMnemonics; a shortcut of the button's
+    // own would clash with the menu bar's Alt+R.
+    button->setShortcut(QKeySequence());
     button->setToolTip(hint);
     button->setFixedSize(width, 22);
     // Out of the Tab order, but a click takes the focus as usual.

@@ -42,6 +42,12 @@ void SqlEditor::insertFromMimeData(const QMimeData* source) {
 }
 
 void SqlEditor::keyPressEvent(QKeyEvent* event) {
+    // Alt with a letter is a mnemonic; one that nothing took must not type
+    // the letter. (AltGr arrives without the Alt modifier.)
+    if (event->modifiers() & Qt::AltModifier && !event->text().isEmpty()) {
+        event->ignore();
+        return;
+    }
     bool changed = false;
     QString text = representable(event->text(), &changed);
     if (changed && !isReadOnly()) {

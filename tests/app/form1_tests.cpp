@@ -156,6 +156,18 @@ void Form1Test::toolBarMnemonicWinsOverMenuBar() {
     QTest::keyClick(form.RichEdit1(), Qt::Key_R, Qt::AltModifier);
     QCOMPARE(clicks, 1);
     QVERIFY(!form.menuBar()->activeAction());
+
+    // A disabled button leaves Alt+R to the menu bar, and no "r" is typed.
+    execute->setEnabled(false);
+    h.setText("x");
+    QTest::keyClick(form.RichEdit1(), Qt::Key_R, Qt::AltModifier);
+    QCOMPARE(clicks, 1);
+    QCOMPARE(h.text(), std::string("x"));
+    QTRY_COMPARE(form.menuBar()->activeAction(), action(form, "B1"));
+    // Even an Alt+letter that reaches the editor directly types nothing.
+    QKeyEvent altR(QEvent::KeyPress, Qt::Key_R, Qt::AltModifier, u"r"_s);
+    QApplication::sendEvent(form.RichEdit1(), &altR);
+    QCOMPARE(h.text(), std::string("x"));
 }
 
 void Form1Test::caretStatus() {
