@@ -8,7 +8,14 @@
 // - fresh memory: the function as a one-shot caller sees it, the output
 //   written into newly mapped pages; "floor" is the time merely to fill a
 //   new block of the output's size, which no conversion can undercut;
-// - tool: tarnwick-convert COMMAND FILE > /dev/null.
+// - pieces: the piecewise form (SqlExtractor, CodeGenerator) fed 1 MiB
+//   pieces, one output buffer cleared and reused after each, as the tool
+//   does; the scan without process start, mapping or refusal check;
+// - tool: tarnwick-convert COMMAND FILE > /dev/null, which maps the file,
+//   checks the refusal on all of it and then streams. The file is written
+//   in one call; on this VM a file written in small pieces costs more to
+//   read through a mapping the first time (about 2 µs per 4 KiB page),
+//   which `cat`, reading into one small buffer, never pays.
 #include "CodeGenerator.h"
 #include "SqlExtraction.h"
 
@@ -122,11 +129,29 @@ struct Case {
     const std::string* input;
     const std::string* path;
     std::function<Conversion(std::string_view)> convert;
+    // Feeds the input in pieces, clearing `out` after each; gives the output size.
+    std::function<size_t(std::string_view, std::string& out)> feedPieces;
 };
+
+constexpr size_t PieceBytes = size_t{1} << 20;
+
+template <class Scan> size_t feedPieces(Scan scan, std::string_view input, std::string& out) {
+    size_t total = 0;
+    for (size_t at = 0; at < input.size(); at += PieceBytes) {
+        scan.feed(input.substr(at, PieceBytes), out);
+        total += out.size();
+        out.clear();
+    }
+    scan.finish(out);
+    total += out.size();
+    out.clear();
+    return total;
+}
 
 struct Figures {
     double cat = 0;
     double reused = 0;
+    double pieces = 0;
     double fresh = 0;
     double floor = 0;
     double tool = 0;
@@ -139,6 +164,15 @@ double convertSeconds(const Case& c, size_t& outputSize) {
         if (result.refused)
             throw std::runtime_error(std::string(c.command) + " refused its input");
         outputSize = result.text.size();
+    });
+}
+
+double piecesSeconds(const Case& c, size_t outputSize) {
+    std::string out;
+    out.reserve(4 * PieceBytes);
+    return medianSeconds([&] {
+        if (c.feedPieces(*c.input, out) != outputSize)
+            throw std::runtime_error(std::string(c.command) + " in pieces gives other output");
     });
 }
 
@@ -178,13 +212,23 @@ int main(int argc, char** argv) {
 
     const std::string tool = TARNWICK_CONVERT_PATH;
     const Case cases[] = {
-        {"extract", &vb, &vbPath, [](std::string_view in) { return extractSql(in); }},
+        {"extract", &vb, &vbPath, [](std::string_view in) { return extractSql(in); },
+         [](std::string_view in, std::string& out) { return feedPieces(SqlExtractor(), in, out); }},
         {"vb", &sql, &sqlPath,
-         [](std::string_view in) { return generateCode(CodeStyle::VisualBasic, in, "wStrSQL"); }},
+         [](std::string_view in) { return generateCode(CodeStyle::VisualBasic, in, "wStrSQL"); },
+         [](std::string_view in, std::string& out) {
+             return feedPieces(CodeGenerator(CodeStyle::VisualBasic, "wStrSQL"), in, out);
+         }},
         {"cpp", &sql, &sqlPath,
-         [](std::string_view in) { return generateCode(CodeStyle::Cpp, in, "wStrSQL"); }},
+         [](std::string_view in) { return generateCode(CodeStyle::Cpp, in, "wStrSQL"); },
+         [](std::string_view in, std::string& out) {
+             return feedPieces(CodeGenerator(CodeStyle::Cpp, "wStrSQL"), in, out);
+         }},
         {"ostrand", &sql, &sqlPath,
-         [](std::string_view in) { return generateCode(CodeStyle::Ostrand, in, "wStrSQL"); }},
+         [](std::string_view in) { return generateCode(CodeStyle::Ostrand, in, "wStrSQL"); },
+         [](std::string_view in, std::string& out) {
+             return feedPieces(CodeGenerator(CodeStyle::Ostrand, "wStrSQL"), in, out);
+         }},
     };
     constexpr size_t CaseCount = std::size(cases);
 
@@ -204,15 +248,18 @@ int main(int argc, char** argv) {
         // From here on large blocks come from the heap and stay there.
         mallopt(M_MMAP_MAX, 0);
         mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-        for (size_t i = 0; i < CaseCount; ++i)
+        for (size_t i = 0; i < CaseCount; ++i) {
             figures[i].reused = convertSeconds(cases[i], figures[i].outputSize);
+            figures[i].pieces = piecesSeconds(cases[i], figures[i].outputSize);
+        }
 
         std::printf("input: %.1f MB SQL, %.1f MB Visual Basic code (for extract), in %s\n",
                     sql.size() / 1e6, vb.size() / 1e6, dir.c_str());
-        std::printf("%-8s %7s | %-21s | %-21s %8s | %-21s\n", "", "cat", "reused memory",
-                    "fresh memory", "", "tool");
+        std::printf("%-8s %7s | %-21s | %-21s | %-21s %8s | %-21s\n", "", "cat", "reused memory",
+                    "pieces", "fresh memory", "", "tool (streamed)");
         std::printf("%-8s %7s |", "", "ms");
         const char* columns = " %8s %6s %5s |";
+        std::printf(columns, "ms", "MB/s", "x cat");
         std::printf(columns, "ms", "MB/s", "x cat");
         std::printf(columns, "ms", "MB/s", "x cat");
         std::printf(" %8s |", "floor ms");
@@ -223,6 +270,7 @@ int main(int argc, char** argv) {
             const double inMegabytes = cases[i].input->size() / 1e6;
             std::printf("%-8s %7.1f |", cases[i].command, f.cat * 1e3);
             printFigure(f.reused, f.cat, inMegabytes);
+            printFigure(f.pieces, f.cat, inMegabytes);
             printFigure(f.fresh, f.cat, inMegabytes);
             std::printf(" %8.1f |", f.floor * 1e3);
             printFigure(f.tool, f.cat, inMegabytes);

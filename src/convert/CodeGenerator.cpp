@@ -1,41 +1,12 @@
 #include "CodeGenerator.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnwick::convert {
 namespace {
-
-// The pieces of text one style wraps around the SQL lines.
-struct Pieces {
-    std::string header;
-    std::string linePrefix;       // before the collected line
-    std::string lineSuffix;       // after it, for every line but Ostrand's last
-    std::string finalSuffix = {}; // Ostrand only: closes the last element, always written
-    const char* refusal = "";
-};
-
-Pieces piecesFor(CodeStyle style, std::string_view variableName) {
-    const std::string v(variableName);
-    switch (style) {
-    case CodeStyle::VisualBasic:
-        return {.header = v + " = \"\"\r\n",
-                .linePrefix = v + " = " + v + " & \"",
-                .lineSuffix = " \"\r\n",
-                .refusal = "既にVisual Basicコードの可能性があります"};
-    case CodeStyle::Cpp:
-        return {.header = v + "  = \"\";\r\n",
-                .linePrefix = v + " += \"",
-                .lineSuffix = " \";\r\n",
-                .refusal = "既にC++コードの可能性があります"};
-    case CodeStyle::Ostrand:
-        break;
-    }
-    return {.header = "print( \r\n",
-            .linePrefix = "\t\"",
-            .lineSuffix = " \",\r\n",
-            .finalSuffix = " \"\r\n);\r\n",
-            .refusal = "既にOstrandコードの可能性があります"};
-}
 
 bool isTrimmedByte(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
@@ -58,6 +29,26 @@ const char* findByte(const char* p, const char* end, char c) {
     return static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p)));
 }
 
+// First CR or LF in [p, end), or `end`. One pass instead of a memchr for
+// each byte: most lines end in CR LF, so the first hit settles both where
+// the line ends and that no CR stands inside it.
+const char* findCrOrLf(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (hits != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+#endif
+    while (p < end && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
+}
+
 bool containsCr(std::string_view text) {
     return findByte(text.data(), text.data() + text.size(), '\r') != nullptr;
 }
@@ -72,84 +63,142 @@ void appendWithoutCr(std::string& out, std::string_view text) {
     }
 }
 
-// Builds the code line by line. `pending_` holds the bytes (CR removed) of
-// blank lines since the last emitted line; they start the next literal.
-// The suffix of one line and the prefix of the next go out as one piece.
-class Emitter {
-public:
-    Emitter(const Pieces& pieces, std::string& out)
-        : pieces_(pieces), joint_(pieces.lineSuffix + pieces.linePrefix), out_(out) {}
-
-    // One line of SQL without its LF; `last` when no LF followed it.
-    void line(std::string_view bytes, bool last) {
-        std::string_view trimmed = rightTrimBytes(bytes);
-        if (!pending_.empty() || containsCr(trimmed)) {
-            appendWithoutCr(pending_, bytes);
-            trimmed = rightTrimBytes(pending_);
-        }
-        if (last && !pieces_.finalSuffix.empty()) {
-            emit(trimmed);
-            out_.append(pieces_.finalSuffix);
-            open_ = false;
-        } else if (!trimmed.empty()) {
-            emit(trimmed);
-        } else if (pending_.empty()) {
-            // A blank line: its bytes move to the next emitted line.
-            appendWithoutCr(pending_, bytes);
-        }
-    }
-
-    // Closes the last emitted line.
-    void finish() {
-        if (open_)
-            out_.append(pieces_.lineSuffix);
-    }
-
-private:
-    void emit(std::string_view collected) {
-        out_.append(open_ ? joint_ : pieces_.linePrefix);
-        out_.append(collected);
-        open_ = true;
-        pending_.clear();
-    }
-
-    const Pieces& pieces_;
-    const std::string joint_;
-    std::string& out_;
-    std::string pending_;
-    bool open_ = false; // a line is out whose suffix is not
-};
-
 } // namespace
 
 Conversion generateCode(CodeStyle style, std::string_view sql, std::string_view variableName) {
-    const Pieces pieces = piecesFor(style, variableName);
-    if (sql.find('"') != std::string_view::npos)
-        return {true, pieces.refusal};
+    CodeGenerator generator(style, variableName);
+    if (CodeGenerator::refuses(sql))
+        return {true, generator.refusalMessage()};
 
     Conversion result;
-    std::string& out = result.text;
-    // Room for lines at least as long as the code around them; text with
-    // shorter lines makes the string grow. Counting the lines first would
-    // cost a pass as long as the conversion itself.
-    out.reserve(pieces.header.size() + 2 * sql.size() + pieces.linePrefix.size() +
-                pieces.lineSuffix.size() + pieces.finalSuffix.size());
-    out.append(pieces.header);
+    // Counting the lines first to size the output exactly would cost a pass
+    // as long as the conversion itself.
+    result.text.reserve(generator.outputSizeHint(sql.size()));
+    generator.feed(sql, result.text);
+    generator.finish(result.text);
+    return result;
+}
 
-    Emitter emitter(pieces, out);
-    const char* p = sql.data();
-    const char* const end = p + sql.size();
-    for (;;) {
+CodeGenerator::CodeGenerator(CodeStyle style, std::string_view variableName) {
+    const std::string v(variableName);
+    switch (style) {
+    case CodeStyle::VisualBasic:
+        header_ = v + " = \"\"\r\n";
+        linePrefix_ = v + " = " + v + " & \"";
+        lineSuffix_ = " \"\r\n";
+        refusal_ = "既にVisual Basicコードの可能性があります";
+        break;
+    case CodeStyle::Cpp:
+        header_ = v + "  = \"\";\r\n";
+        linePrefix_ = v + " += \"";
+        lineSuffix_ = " \";\r\n";
+        refusal_ = "既にC++コードの可能性があります";
+        break;
+    case CodeStyle::Ostrand:
+        header_ = "print( \r\n";
+        linePrefix_ = "\t\"";
+        lineSuffix_ = " \",\r\n";
+        finalSuffix_ = " \"\r\n);\r\n";
+        refusal_ = "既にOstrandコードの可能性があります";
+        break;
+    }
+    joint_ = lineSuffix_ + linePrefix_;
+}
+
+bool CodeGenerator::refuses(std::string_view sql) {
+    return sql.find('"') != std::string_view::npos;
+}
+
+size_t CodeGenerator::outputSizeHint(size_t sqlBytes) const {
+    return header_.size() + 2 * sqlBytes + linePrefix_.size() + lineSuffix_.size() +
+           finalSuffix_.size();
+}
+
+void CodeGenerator::feed(std::string_view chunk, std::string& out) {
+    if (!started_) {
+        out.append(header_);
+        started_ = true;
+    }
+    const char* p = chunk.data();
+    const char* const end = p + chunk.size();
+    if (!partial_.empty()) {
         const char* lf = findByte(p, end, '\n');
         if (!lf) {
-            emitter.line(std::string_view(p, static_cast<size_t>(end - p)), true);
-            break;
+            partial_.append(p, end);
+            return;
         }
-        emitter.line(std::string_view(p, static_cast<size_t>(lf - p)), false);
+        partial_.append(p, lf);
+        line(partial_, false, false, out);
+        partial_.clear();
         p = lf + 1;
     }
-    emitter.finish();
-    return result;
+    for (;;) {
+        const char* lf = findCrOrLf(p, end);
+        bool crFree = true;
+        if (lf < end && *lf == '\r') {
+            if (lf + 1 < end && lf[1] == '\n') {
+                ++lf; // the line's only CR is its last byte
+            } else {
+                lf = findByte(lf + 1, end, '\n');
+                crFree = false;
+            }
+        }
+        if (!lf || lf == end) {
+            partial_.append(p, end);
+            return;
+        }
+        line(std::string_view(p, static_cast<size_t>(lf - p)), false, crFree, out);
+        p = lf + 1;
+    }
+}
+
+void CodeGenerator::finish(std::string& out) {
+    if (!started_)
+        out.append(header_);
+    line(partial_, true, false, out);
+    if (open_)
+        out.append(lineSuffix_);
+    started_ = false;
+    open_ = false;
+    partial_.clear();
+    pending_.clear();
+}
+
+// One line of SQL without its LF; `last` when no LF followed it, `crFree`
+// when no CR stands before its last byte.
+void CodeGenerator::line(std::string_view bytes, bool last, bool crFree, std::string& out) {
+    std::string_view trimmed = rightTrimBytes(bytes);
+    if (!crFree && containsCr(trimmed)) {
+        // The CRs inside go; those among the trailing bytes went with them.
+        collected_.clear();
+        appendWithoutCr(collected_, trimmed);
+        trimmed = collected_;
+    }
+    const bool closes = last && !finalSuffix_.empty();
+    if (trimmed.empty()) {
+        if (!closes) {
+            // A blank line: its bytes move to the next emitted line.
+            appendWithoutCr(pending_, bytes);
+            return;
+        }
+        pending_.clear(); // a blank last element holds no blank-line bytes
+    }
+    emit(trimmed, out);
+    if (closes) {
+        out.append(finalSuffix_);
+        open_ = false;
+    }
+}
+
+// The suffix of one line and the prefix of the next go out as one piece.
+void CodeGenerator::emit(std::string_view trimmed, std::string& out) {
+    out.append(open_ ? joint_ : linePrefix_);
+    if (!pending_.empty()) {
+        out.append(pending_);
+        pending_.clear();
+    }
+    out.append(trimmed);
+    open_ = true;
 }
 
 } // namespace tarnwick::convert

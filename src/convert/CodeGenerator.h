@@ -15,9 +15,21 @@
 //   without comma (holding only the blank when the text ends in a line end
 //   or a blank line) followed by `);`. Ostrand ignores `variableName`.
 // - `variableName` is used unchanged; every output line ends in CR LF.
-// Thread: pure function, safe from any thread.
+// - CodeGenerator runs the conversion on a text handed over in pieces:
+//   feeding the pieces in order and then calling finish() appends to `out`
+//   exactly the bytes generateCode() gives for the whole text. Pieces may
+//   be cut anywhere (between CR and LF, inside blanks, between the bytes of
+//   a double-byte character) and may be empty. `out` is only appended to,
+//   never read, so the caller may write it away and clear it between calls.
+//   A line cut by a piece is held until its LF arrives, so memory grows
+//   with the longest line. After finish() the object starts on a new text.
+//   The refusal needs the whole text, so it stays with the caller:
+//   refuses().
+// Thread: generateCode() is a pure function, safe from any thread; a
+// CodeGenerator is a plain value used by one thread at a time.
 #include "Conversion.h"
 
+#include <string>
 #include <string_view>
 
 namespace tarnwick::convert {
@@ -25,5 +37,38 @@ namespace tarnwick::convert {
 enum class CodeStyle { VisualBasic, Cpp, Ostrand };
 
 Conversion generateCode(CodeStyle style, std::string_view sql, std::string_view variableName);
+
+class CodeGenerator {
+public:
+    CodeGenerator(CodeStyle style, std::string_view variableName);
+
+    // Whether generateCode() refuses `sql`, the whole text, and with what.
+    static bool refuses(std::string_view sql);
+    const std::string& refusalMessage() const { return refusal_; }
+    // Room for the code of `sqlBytes` bytes of SQL whose lines are at least
+    // as long as the code around them; shorter lines need more.
+    size_t outputSizeHint(size_t sqlBytes) const;
+
+    void feed(std::string_view chunk, std::string& out);
+    void finish(std::string& out);
+
+private:
+    void line(std::string_view bytes, bool last, bool crFree, std::string& out);
+    void emit(std::string_view trimmed, std::string& out);
+
+    // The pieces of text the style wraps around the SQL lines.
+    std::string header_;
+    std::string linePrefix_;  // before the collected line
+    std::string lineSuffix_;  // after it, for every line but Ostrand's last
+    std::string finalSuffix_; // Ostrand only: closes the last element, always written
+    std::string joint_;       // one line's suffix and the next one's prefix
+    std::string refusal_;
+
+    bool started_ = false;  // the header is out
+    bool open_ = false;     // a line is out whose suffix is not
+    std::string partial_;   // the line a piece cut, before its LF
+    std::string pending_;   // bytes (CR removed) of blank lines since the last emitted line
+    std::string collected_; // a line's bytes without its CRs, when it has some inside
+};
 
 } // namespace tarnwick::convert

@@ -1,5 +1,6 @@
 // tarnwick-convert run as a child process: bytes through unchanged, exit
-// statuses, refusals on standard error, usage errors and file input.
+// statuses, refusals on standard error, usage errors, file input, and large
+// files streamed piece by piece.
 #include "ChildProcess.h"
 #include "CodeGenerator.h"
 #include "SqlExtraction.h"
@@ -147,6 +148,49 @@ TEST(CliLargeInput, MatchesLibraryByteForByte) {
     ASSERT_EQ(back.exitCode, 0) << back.err;
     EXPECT_TRUE(back.out == extractSql(vb.out).text)
         << "output of " << back.out.size() << " bytes differs";
+}
+
+// A named file of several megabytes is mapped and converted piece by
+// piece; every command must still match the library on the whole text.
+TEST(CliLargeFile, StreamedOutputMatchesLibraryForEveryCommand) {
+    std::string sql;
+    for (int i = 0; sql.size() < (size_t{3} << 20); ++i)
+        sql += "SELECT '\x83\x5c' AS C" + std::to_string(i) + " FROM \x95\x5c \r\n \t\r\n";
+    const std::string code = generateCode(CodeStyle::Cpp, sql, "q").text;
+    writeFile("large.sql", sql);
+    writeFile("large.cpp", code);
+
+    const struct {
+        const char* command;
+        const char* file;
+        std::string expected;
+    } runs[] = {
+        {"extract", "large.cpp", extractSql(code).text},
+        {"vb", "large.sql", generateCode(CodeStyle::VisualBasic, sql, "q").text},
+        {"cpp", "large.sql", code},
+        {"ostrand", "large.sql", generateCode(CodeStyle::Ostrand, sql, "q").text},
+    };
+    for (const auto& run : runs) {
+        const ChildResult r = runTool({run.command, "--var", "q", run.file}, "");
+        EXPECT_EQ(r.exitCode, 0) << run.command << ": " << r.err;
+        EXPECT_TRUE(r.out == run.expected)
+            << run.command << ": output of " << r.out.size() << " bytes differs";
+    }
+}
+
+// The refusal is settled on the whole input before any output: a quote
+// far past the first piece still leaves standard output empty.
+TEST(CliLargeFile, QuoteNearEndRefusesWithoutOutput) {
+    std::string sql;
+    while (sql.size() < (size_t{3} << 20))
+        sql += "SELECT 1 FROM DUAL\r\n";
+    sql += "WHERE A = \"x\"\r\n";
+    writeFile("quoted.sql", sql);
+    for (const char* command : {"vb", "cpp", "ostrand"}) {
+        const ChildResult r = runTool({command, "quoted.sql"}, "");
+        EXPECT_EQ(r.exitCode, 1) << command;
+        EXPECT_EQ(r.out.size(), 0u) << command;
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // tarnwick-convert: runs one code conversion on a file or standard input.
-// See CommandLine.h for the syntax and helpText() for the exit statuses.
+// The whole input is at hand (mapped or read) so the refusal can be settled
+// first; the output then leaves piece by piece. See CommandLine.h for the
+// syntax and helpText() for the exit statuses.
 #include "ByteStreams.h"
 #include "CodeGenerator.h"
 #include "CommandLine.h"
@@ -26,18 +28,44 @@ void reportError(std::string_view text) {
     writeAll(STDERR_FILENO, line);
 }
 
-Conversion convert(const Invocation& invocation, std::string_view input) {
-    switch (invocation.command) {
-    case Command::Extract:
-        return extractSql(input);
+// Input bytes per piece: the output of one piece goes out before the next
+// is converted, so the output buffer stays small, is reused and stays in
+// the cache, instead of a fresh block as large as the whole output.
+constexpr size_t PieceBytes = size_t{1} << 20;
+
+// Converts `input` piece by piece with `scan` (an SqlExtractor or a
+// CodeGenerator), writing each piece's output to `fd`; 0 or an errno value.
+template <class Scan> int streamConversion(Scan& scan, std::string_view input, int fd) {
+    std::string out;
+    out.reserve(4 * PieceBytes); // pages are only touched as far as used
+    while (!input.empty()) {
+        const std::string_view piece = input.substr(0, PieceBytes);
+        input.remove_prefix(piece.size());
+        scan.feed(piece, out);
+        if (const int failure = writeAll(fd, out); failure != 0)
+            return failure;
+        out.clear();
+    }
+    scan.finish(out);
+    return writeAll(fd, out);
+}
+
+CodeStyle styleOf(Command command) {
+    switch (command) {
     case Command::VisualBasic:
-        return generateCode(CodeStyle::VisualBasic, input, invocation.variableName);
+        return CodeStyle::VisualBasic;
     case Command::Cpp:
-        return generateCode(CodeStyle::Cpp, input, invocation.variableName);
+        return CodeStyle::Cpp;
+    case Command::Extract:
     case Command::Ostrand:
         break;
     }
-    return generateCode(CodeStyle::Ostrand, input, invocation.variableName);
+    return CodeStyle::Ostrand;
+}
+
+int refuse(std::string_view message) {
+    reportError(toTerminalEncoding(message));
+    return ExitRefused;
 }
 
 int run(const Invocation& invocation) {
@@ -50,12 +78,22 @@ int run(const Invocation& invocation) {
         return ExitFailure;
     }
 
-    const Conversion result = convert(invocation, input.view());
-    if (result.refused) {
-        reportError(toTerminalEncoding(result.text));
-        return ExitRefused;
+    // The refusal depends on the whole input, so it is settled before any
+    // output is written.
+    const std::string_view bytes = input.view();
+    int failure = 0;
+    if (invocation.command == Command::Extract) {
+        if (SqlExtractor::refuses(bytes))
+            return refuse(SqlExtractor::refusalMessage());
+        SqlExtractor extractor;
+        failure = streamConversion(extractor, bytes, STDOUT_FILENO);
+    } else {
+        CodeGenerator generator(styleOf(invocation.command), invocation.variableName);
+        if (CodeGenerator::refuses(bytes))
+            return refuse(generator.refusalMessage());
+        failure = streamConversion(generator, bytes, STDOUT_FILENO);
     }
-    if (const int failure = writeAll(STDOUT_FILENO, result.text); failure != 0) {
+    if (failure != 0) {
         reportError(std::string("tarnwick-convert: cannot write standard output: ") +
                     std::strerror(failure));
         return ExitFailure;
