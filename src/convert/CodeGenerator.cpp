@@ -183,7 +183,7 @@ void CodeGenerator::line(std::string_view bytes, bool last, bool crFree, std::st
         }
         pending_.clear(); // a blank last element holds no blank-line bytes
     }
-    emit(trimmed, out);
+    emitLine(trimmed, out);
     if (closes) {
         out.append(finalSuffix_);
         open_ = false;
@@ -191,7 +191,7 @@ void CodeGenerator::line(std::string_view bytes, bool last, bool crFree, std::st
 }
 
 // The suffix of one line and the prefix of the next go out as one piece.
-void CodeGenerator::emit(std::string_view trimmed, std::string& out) {
+void CodeGenerator::emitLine(std::string_view trimmed, std::string& out) {
     out.append(open_ ? joint_ : linePrefix_);
     if (!pending_.empty()) {
         out.append(pending_);

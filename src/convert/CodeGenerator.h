@@ -54,7 +54,7 @@ public:
 
 private:
     void line(std::string_view bytes, bool last, bool crFree, std::string& out);
-    void emit(std::string_view trimmed, std::string& out);
+    void emitLine(std::string_view trimmed, std::string& out);
 
     // The pieces of text the style wraps around the SQL lines.
     std::string header_;
