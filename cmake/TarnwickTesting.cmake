@@ -17,3 +17,12 @@ function(tarnwick_add_test name)
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
     endif()
 endfunction()
+
+# tarnwick_test_executable(<name> SOURCES <files...> LIBS <targets...>)
+# Builds a test program and registers it under the same name.
+function(tarnwick_test_executable name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    tarnwick_add_test(${name} COMMAND $<TARGET_FILE:${name}>)
+endfunction()

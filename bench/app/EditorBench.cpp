@@ -18,8 +18,8 @@
 #include "SqlEditor.h"
 #include "TextCommands.h"
 
-#include <QAction>
 #include "AllocatorTuning.h"
+#include <QAction>
 
 #include <QApplication>
 #include <QLabel>

@@ -76,8 +76,8 @@ int EditorBytes::charOffset(size_t bytePos) const {
         bytes += line;
     }
     QString text = block.text();
-    return block.position() + static_cast<int>(std::min(widgetPosition(text, bytePos - bytes),
-                                                        text.size()));
+    return block.position() +
+           static_cast<int>(std::min(widgetPosition(text, bytePos - bytes), text.size()));
 }
 
 EditorBytes::Selection EditorBytes::selection() const {

@@ -195,15 +195,14 @@ void Form1::buildToolBar(QToolBar* bar) {
     separator("ToolButton2", 8);
     buttons << addButton(bar, "Button5", 54, u"&VB"_s, u"ＶＢｺｰﾄﾞに変更する"_s,
                          &Form1::VisualBasic3Click);
-    buttons << addButton(bar, "Button6", 54, u"&C++"_s, u"C++ｺｰﾄﾞに変更する"_s,
-                         &Form1::CA1Click);
+    buttons << addButton(bar, "Button6", 54, u"&C++"_s, u"C++ｺｰﾄﾞに変更する"_s, &Form1::CA1Click);
     separator("ToolButton3", 8);
-    buttons << addButton(bar, "Button3", 68, u"ｺﾝﾊﾟｲﾙ(&O)"_s,
-                         u"ＳＱＬ文をﾁｪｯｸする（要：Oracle）"_s, nullptr);
+    buttons << addButton(bar, "Button3", 68, u"ｺﾝﾊﾟｲﾙ(&O)"_s, u"ＳＱＬ文をﾁｪｯｸする（要：Oracle）"_s,
+                         nullptr);
     buttons << addButton(bar, "Button8", 80, u"実行/結果(&R)"_s,
                          u"ｱｸｼｮﾝＳＱＬの実行／SELECT文の実行結果を表示（要：Oracle）"_s, nullptr);
-    buttons << addButton(bar, "Button9", 58, u"ﾃｰﾌﾞﾙ(&T)"_s,
-                         u"ﾃｰﾌﾞﾙﾚｲｱｳﾄを表示する(要：Oracle)"_s, nullptr);
+    buttons << addButton(bar, "Button9", 58, u"ﾃｰﾌﾞﾙ(&T)"_s, u"ﾃｰﾌﾞﾙﾚｲｱｳﾄを表示する(要：Oracle)"_s,
+                         nullptr);
     buttons << addButton(bar, "Button7", 66, u"SQL履歴(&I)"_s,
                          u"ﾌﾟｰﾙﾊﾞｯﾌｧからＳＱＬを取り出します(要：Oracle)"_s, nullptr);
     separator("ToolButton5", 8);

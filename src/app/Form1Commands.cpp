@@ -96,8 +96,8 @@ void Form1::VisualBasic2Click() {
 
 void Form1::VisualBasic3Click() {
     editor_->setFocus();
-    applyConversion(
-        convert::generateCode(convert::CodeStyle::VisualBasic, bytes_->text(), state_.VariableName));
+    applyConversion(convert::generateCode(convert::CodeStyle::VisualBasic, bytes_->text(),
+                                          state_.VariableName));
 }
 
 void Form1::CA1Click() {

@@ -6,12 +6,12 @@ namespace tarnwick {
 
 QString sjisToQString(std::string_view bytes) {
     std::u16string text = cp932::decode(bytes);
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
 }
 
 std::string sjisFromQString(QStringView text) {
-    return cp932::encode(
-        std::u16string_view(text.utf16(), static_cast<size_t>(text.size())));
+    return cp932::encode(std::u16string_view(text.utf16(), static_cast<size_t>(text.size())));
 }
 
 } // namespace tarnwick

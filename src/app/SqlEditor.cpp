@@ -16,7 +16,8 @@ QString representable(const QString& text, bool* changed) {
     std::u16string_view units(QStringView(text).utf16(), static_cast<size_t>(text.size()));
     std::u16string safe = cp932::roundTrip(units);
     *changed = safe != units;
-    return QString(reinterpret_cast<const QChar*>(safe.data()), static_cast<qsizetype>(safe.size()));
+    return QString(reinterpret_cast<const QChar*>(safe.data()),
+                   static_cast<qsizetype>(safe.size()));
 }
 
 } // namespace

@@ -28,8 +28,7 @@ void TerminationSignal::install() {
 }
 
 TerminationSignal::TerminationSignal(QObject* parent)
-    : QObject(parent),
-      notifier_(new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this)) {
+    : QObject(parent), notifier_(new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this)) {
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignal::drain);
 }
 

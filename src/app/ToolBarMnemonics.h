@@ -5,8 +5,8 @@
 // mnemonics of their own, and an Alt+letter that both claim would be an
 // ambiguous shortcut that runs neither.
 // Thread: user-interface thread.
-#include <QObject>
 #include <QList>
+#include <QObject>
 
 class QAbstractButton;
 class QWidget;

@@ -1,6 +1,6 @@
 #include "AllocatorTuning.h"
-#include "Form1.h"
 #include "Fonts.h"
+#include "Form1.h"
 #include "KeychainCredentialStore.h"
 #include "QtUserDialogs.h"
 #include "SettingsStore.h"

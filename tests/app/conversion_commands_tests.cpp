@@ -25,22 +25,23 @@ void ConversionCommandsTest::command_data() {
     QTest::addColumn<QString>("refusal");
 
     const QByteArray vb = "wStrSQL = \"\"\r\nwStrSQL = wStrSQL & \"select \x83\x5c \"\r\n";
-    QTest::newRow("extract, button") << u"Button2"_s << vb
-                                     << QByteArray("\r\nselect \x83\x5c \r\n")
-                                     << QByteArray("select 1") << u"既にSQLのみの可能性があります"_s;
+    QTest::newRow("extract, button")
+        << u"Button2"_s << vb << QByteArray("\r\nselect \x83\x5c \r\n") << QByteArray("select 1")
+        << u"既にSQLのみの可能性があります"_s;
     QTest::newRow("extract, hidden Ostrand item")
         << u"Ostrand2"_s << QByteArray("print( \r\n\t\"a \"\r\n);\r\n")
         << QByteArray("\r\na \r\n\r\n") << QByteArray("") << u"既にSQLのみの可能性があります"_s;
-    QTest::newRow("Visual Basic, menu") << u"VisualBasic3"_s << QByteArray("select \x83\x5c")
-                                        << vb << QByteArray("x = \"a\"")
-                                        << u"既にVisual Basicコードの可能性があります"_s;
+    QTest::newRow("Visual Basic, menu")
+        << u"VisualBasic3"_s << QByteArray("select \x83\x5c") << vb << QByteArray("x = \"a\"")
+        << u"既にVisual Basicコードの可能性があります"_s;
     QTest::newRow("C++, button") << u"Button6"_s << QByteArray("a\r\nb\r\n")
                                  << QByteArray("wStrSQL  = \"\";\r\nwStrSQL += \"a \";\r\n"
                                                "wStrSQL += \"b \";\r\n")
                                  << QByteArray("\"") << u"既にC++コードの可能性があります"_s;
-    QTest::newRow("Ostrand, menu") << u"Ostrand3"_s << QByteArray("a\r\nb")
-                                   << QByteArray("print( \r\n\t\"a \",\r\n\t\"b \"\r\n);\r\n")
-                                   << QByteArray("\"x\"") << u"既にOstrandコードの可能性があります"_s;
+    QTest::newRow("Ostrand, menu")
+        << u"Ostrand3"_s << QByteArray("a\r\nb")
+        << QByteArray("print( \r\n\t\"a \",\r\n\t\"b \"\r\n);\r\n") << QByteArray("\"x\"")
+        << u"既にOstrandコードの可能性があります"_s;
 }
 
 void ConversionCommandsTest::command() {

@@ -83,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BufferCase{"crlf", "select 1\r\n/\r\n", "select 1\r\n"},
                     BufferCase{"lf", "select 1\n/\n", "select 1\r\n"},
                     BufferCase{"two_bytes", "/\n", ""}, BufferCase{"empty", "", ""},
-                    BufferCase{"stops_at_eof_mark", "a\nb\n/\n\x1a" "junk", "a\r\nb\r\n"},
+                    BufferCase{"stops_at_eof_mark",
+                               "a\nb\n/\n\x1a"
+                               "junk",
+                               "a\r\nb\r\n"},
                     BufferCase{"no_slash_line_last_three_bytes_go", "abcdef", "abc"},
                     BufferCase{"japanese", Nihon + "\n/\n", Nihon + "\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -163,21 +166,20 @@ TEST_P(Indent, IndentAndUnindent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Indent,
-    testing::Values(
-        IndentCase{"whole_text", "a\r\nb\r\n", 0, 0, "\ta\r\n\tb\r\n\t", "a\r\nb\r\n"},
-        IndentCase{"whole_text_indented", "\ta\r\n\tb\r\n\t", 0, 0, "\t\ta\r\n\t\tb\r\n\t\t",
-                   "a\r\nb\r\n"},
-        IndentCase{"empty", "", 0, 0, "\t", ""},
-        IndentCase{"two_tabs_lose_one", "\t\tx", 0, 0, "\t\t\tx", "\tx"},
-        // Two whole lines selected with the second line's end: indent also
-        // reaches the line after, unindent does not.
-        IndentCase{"two_lines_with_line_end", "\ta\r\n\tb\r\n\tc", 0, 8,
-                   "\t\ta\r\n\t\tb\r\n\t\tc", "a\r\nb\r\n\tc"},
-        // From the middle of line one to the middle of line two.
-        IndentCase{"middle_to_middle", "\tab\r\n\tcd\r\n", 2, 5, "\tab\r\n\t\tcd\r\n",
-                   "\tab\r\ncd\r\n"},
-        IndentCase{"japanese_untouched", Nihon + "\r\n" + So, 0, 0,
-                   "\t" + Nihon + "\r\n\t" + So, Nihon + "\r\n" + So}),
+    testing::Values(IndentCase{"whole_text", "a\r\nb\r\n", 0, 0, "\ta\r\n\tb\r\n\t", "a\r\nb\r\n"},
+                    IndentCase{"whole_text_indented", "\ta\r\n\tb\r\n\t", 0, 0,
+                               "\t\ta\r\n\t\tb\r\n\t\t", "a\r\nb\r\n"},
+                    IndentCase{"empty", "", 0, 0, "\t", ""},
+                    IndentCase{"two_tabs_lose_one", "\t\tx", 0, 0, "\t\t\tx", "\tx"},
+                    // Two whole lines selected with the second line's end: indent also
+                    // reaches the line after, unindent does not.
+                    IndentCase{"two_lines_with_line_end", "\ta\r\n\tb\r\n\tc", 0, 8,
+                               "\t\ta\r\n\t\tb\r\n\t\tc", "a\r\nb\r\n\tc"},
+                    // From the middle of line one to the middle of line two.
+                    IndentCase{"middle_to_middle", "\tab\r\n\tcd\r\n", 2, 5, "\tab\r\n\t\tcd\r\n",
+                               "\tab\r\ncd\r\n"},
+                    IndentCase{"japanese_untouched", Nihon + "\r\n" + So, 0, 0,
+                               "\t" + Nihon + "\r\n\t" + So, Nihon + "\r\n" + So}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CaseConversion, OnlyAsciiLettersChange) {

@@ -32,15 +32,20 @@ TEST_P(Mapping, TextAndPositions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Mapping,
-    testing::Values(
-        MappingCase{"ascii_crlf", "ab\r\ncd", QStringLiteral("ab\ncd"),
-                    {{0, 0}, {2, 2}, {4, 3}, {6, 5}}},
-        // 日本 are two bytes each, ｱ one; ソ has 0x5C as its second byte.
-        MappingCase{"double_byte_and_katakana", "\x93\xfa\x96\x7b\xb1\x83\x5cx",
-                    QStringLiteral(u"日本ｱソx"), {{0, 0}, {2, 1}, {4, 2}, {5, 3}, {7, 4}, {8, 5}}},
-        MappingCase{"japanese_lines", "\x93\xfa\r\n\r\n\x96\x7b", QStringLiteral(u"日\n\n本"),
-                    {{2, 1}, {4, 2}, {6, 3}, {8, 4}}},
-        MappingCase{"empty", "", QString(), {{0, 0}}}),
+    testing::Values(MappingCase{"ascii_crlf",
+                                "ab\r\ncd",
+                                QStringLiteral("ab\ncd"),
+                                {{0, 0}, {2, 2}, {4, 3}, {6, 5}}},
+                    // 日本 are two bytes each, ｱ one; ソ has 0x5C as its second byte.
+                    MappingCase{"double_byte_and_katakana",
+                                "\x93\xfa\x96\x7b\xb1\x83\x5cx",
+                                QStringLiteral(u"日本ｱソx"),
+                                {{0, 0}, {2, 1}, {4, 2}, {5, 3}, {7, 4}, {8, 5}}},
+                    MappingCase{"japanese_lines",
+                                "\x93\xfa\r\n\r\n\x96\x7b",
+                                QStringLiteral(u"日\n\n本"),
+                                {{2, 1}, {4, 2}, {6, 3}, {8, 4}}},
+                    MappingCase{"empty", "", QString(), {{0, 0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Mapping, PositionInsideACharacterFallsToItsStart) {

@@ -294,7 +294,8 @@ void Form1Test::settingsBoxes() {
     h.state.LogonChanged = 0;
     h.dialogs.inputAnswers.enqueue(u"本番DB"_s);
     action(form, "N7")->trigger();
-    QCOMPARE(h.state.ConnectString, std::string("\x96\x7b\x94\xd4" "DB"));
+    QCOMPARE(h.state.ConnectString, std::string("\x96\x7b\x94\xd4"
+                                                "DB"));
     QCOMPARE(h.state.LogonChanged, 1);
 
     // The variable name is used by the generators.
@@ -326,12 +327,12 @@ void Form1Test::exitAndCloseButtonWriteTheSame_data() {
     QTest::addColumn<QByteArray>("written");
     QTest::newRow("exit, CR LF") << true << QByteArray("select 1\r\n/\r\n")
                                  << QByteArray("select 1\r\n/\r\n");
-    QTest::newRow("close button, CR LF") << false << QByteArray("select 1\r\n/\r\n")
-                                         << QByteArray("select 1\r\n/\r\n");
+    QTest::newRow("close button, CR LF")
+        << false << QByteArray("select 1\r\n/\r\n") << QByteArray("select 1\r\n/\r\n");
     QTest::newRow("exit, LF") << true << QByteArray("select\n 1\n/\n")
                               << QByteArray("select\r\n 1\r\n/\r\n");
-    QTest::newRow("close button, two bytes") << false << QByteArray("/\n")
-                                             << QByteArray("\r\n/\r\n");
+    QTest::newRow("close button, two bytes")
+        << false << QByteArray("/\n") << QByteArray("\r\n/\r\n");
 }
 
 void Form1Test::exitAndCloseButtonWriteTheSame() {

@@ -32,8 +32,8 @@ public:
     void showMessage(QWidget*, const QString& title, const QString& text) override {
         messages.append({title, text});
     }
-    QString inputText(QWidget*, const QString& caption, const QString& prompt,
-                      const QString& value, bool masked) override {
+    QString inputText(QWidget*, const QString& caption, const QString& prompt, const QString& value,
+                      bool masked) override {
         inputs.append({caption, prompt, value, masked});
         return inputAnswers.isEmpty() ? value : inputAnswers.dequeue();
     }

@@ -39,9 +39,7 @@ public:
     void select(size_t start, size_t length) {
         EditorBytes(*form->RichEdit1()).setSelection(start, length);
     }
-    EditorBytes::Selection selection() const {
-        return EditorBytes(*form->RichEdit1()).selection();
-    }
+    EditorBytes::Selection selection() const { return EditorBytes(*form->RichEdit1()).selection(); }
 
     SharedState state;
     FakeDialogs dialogs;
