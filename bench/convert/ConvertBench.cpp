@@ -10,12 +10,13 @@
 //   new block of the output's size, which no conversion can undercut;
 // - pieces: the piecewise form (SqlExtractor, CodeGenerator) fed 1 MiB
 //   pieces, one output buffer cleared and reused after each, as the tool
-//   does; the scan without process start, mapping or refusal check;
-// - tool: tarnwick-convert COMMAND FILE > /dev/null, which maps the file,
-//   checks the refusal on all of it and then streams. The file is written
-//   in one call; on this VM a file written in small pieces costs more to
-//   read through a mapping the first time (about 2 µs per 4 KiB page),
-//   which `cat`, reading into one small buffer, never pays.
+//   does; the scan without process start, reading or refusal check;
+// - tool: tarnwick-convert COMMAND FILE > /dev/null, which reads the file
+//   twice into one reused 1 MiB buffer, as `cat` reads it into one small
+//   one: a pass for the refusal check (for extract only as far as the first
+//   double quote), then a pass that converts and streams. It never maps the
+//   file, since on this VM touching a page of a fresh mapping or of fresh
+//   memory costs about 2-5 µs per 4 KiB page, which `cat` never pays.
 #include "CodeGenerator.h"
 #include "SqlExtraction.h"
 

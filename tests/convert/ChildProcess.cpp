@@ -58,19 +58,12 @@ void feed(int fd, std::string_view input) {
     }
 }
 
-} // namespace
-
-ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
-                     std::string_view input, const std::vector<std::string>& environment) {
-    std::signal(SIGPIPE, SIG_IGN);
-
-    int stdinPipe[2];
-    if (::pipe2(stdinPipe, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-
+// Starts `program` with `stdinFd` as its standard input; throws if it cannot.
+pid_t spawnChild(const std::string& program, const std::vector<std::string>& args, int stdinFd,
+                 const std::vector<std::string>& environment) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, stdinPipe[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, OutPath, O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, ErrPath, O_WRONLY | O_CREAT | O_TRUNC,
@@ -95,14 +88,12 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
         posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(stdinPipe[0]);
-    if (spawnError != 0) {
-        ::close(stdinPipe[1]);
+    if (spawnError != 0)
         throw std::runtime_error("cannot start " + program);
-    }
-    feed(stdinPipe[1], input);
-    ::close(stdinPipe[1]);
+    return pid;
+}
 
+ChildResult waitForChild(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -111,6 +102,34 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
     result.out = readWholeFile(OutPath);
     result.err = readWholeFile(ErrPath);
     return result;
+}
+
+} // namespace
+
+ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
+                     std::string_view input, const std::vector<std::string>& environment) {
+    std::signal(SIGPIPE, SIG_IGN);
+
+    int stdinPipe[2];
+    if (::pipe2(stdinPipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_t pid = 0;
+    try {
+        pid = spawnChild(program, args, stdinPipe[0], environment);
+    } catch (...) {
+        ::close(stdinPipe[0]);
+        ::close(stdinPipe[1]);
+        throw;
+    }
+    ::close(stdinPipe[0]);
+    feed(stdinPipe[1], input);
+    ::close(stdinPipe[1]);
+    return waitForChild(pid);
+}
+
+ChildResult runChildOn(const std::string& program, const std::vector<std::string>& args,
+                       int stdinFd, const std::vector<std::string>& environment) {
+    return waitForChild(spawnChild(program, args, stdinFd, environment));
 }
 
 } // namespace tarnwick::testing

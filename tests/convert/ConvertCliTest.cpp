@@ -1,20 +1,25 @@
 // tarnwick-convert run as a child process: bytes through unchanged, exit
-// statuses, refusals on standard error, usage errors, file input, and large
-// files streamed piece by piece.
+// statuses, refusals on standard error, usage errors, file input, standard
+// input redirected from a file at an offset, and large files streamed piece
+// by piece.
 #include "ChildProcess.h"
 #include "CodeGenerator.h"
 #include "SqlExtraction.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
+#include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using tarnwick::testing::ChildResult;
 using tarnwick::testing::runChild;
+using tarnwick::testing::runChildOn;
 using namespace tarnwick::convert;
 
 ChildResult runTool(const std::vector<std::string>& args, std::string_view input,
@@ -133,6 +138,85 @@ TEST(CliFile, UnreadableFileExitsTwoNamingIt) {
     EXPECT_NE(r.err.find("no-such-input.sql"), std::string::npos) << r.err;
 }
 
+// `line` repeated to at least `bytes` bytes.
+std::string repeated(std::string_view line, size_t bytes) {
+    std::string text;
+    while (text.size() < bytes)
+        text += line;
+    return text;
+}
+
+// What the tool gives for `command` on `input` with the default variable name.
+Conversion libraryConversion(const std::string& command, std::string_view input) {
+    if (command == "extract")
+        return extractSql(input);
+    const CodeStyle style = command == "vb"    ? CodeStyle::VisualBasic
+                            : command == "cpp" ? CodeStyle::Cpp
+                                               : CodeStyle::Ostrand;
+    return generateCode(style, input, "wStrSQL");
+}
+
+struct OffsetCase {
+    const char* name;
+    std::string command;
+    std::string skipped; // the file's bytes before the offset of standard input
+    std::string input;   // the bytes from that offset on
+    int exitCode;
+};
+
+void PrintTo(const OffsetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliStdinOffsetTest : public ::testing::TestWithParam<OffsetCase> {};
+
+// Standard input redirected from a regular file whose offset has moved, as
+// in `{ head -c N >/dev/null; tarnwick-convert vb; } < FILE`: only the bytes
+// from that offset are the input, for the refusal as for the conversion,
+// and a conversion leaves the shared offset at the end of the file.
+TEST_P(CliStdinOffsetTest, InputStartsAtTheOffset) {
+    const OffsetCase& c = GetParam();
+    writeFile("offset-input.bin", c.skipped + c.input);
+    const int fd = ::open("offset-input.bin", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const off_t offset = static_cast<off_t>(c.skipped.size());
+    ASSERT_EQ(::lseek(fd, offset, SEEK_SET), offset);
+    const ChildResult r = runChildOn(TARNWICK_CONVERT_PATH, {c.command}, fd);
+    const off_t after = ::lseek(fd, 0, SEEK_CUR);
+    ::close(fd);
+
+    const Conversion expected = libraryConversion(c.command, c.input);
+    ASSERT_EQ(r.exitCode, c.exitCode) << r.err;
+    if (c.exitCode == 0) {
+        EXPECT_TRUE(r.out == expected.text)
+            << "output of " << r.out.size() << " bytes differs from " << expected.text.size();
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(after, offset + static_cast<off_t>(c.input.size()));
+    } else {
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, expected.text + "\n");
+    }
+}
+
+const OffsetCase OffsetCases[] = {
+    {"VbWholeFile", "vb", "", "SELECT '\x83\x5c'\r\nFROM \x95\x5c", 0},
+    {"ExtractQuoteOnlyBeforeOffset", "extract", "s = \"x\"\r\n", "SELECT 1\r\n", 1},
+    {"VbQuoteOnlyBeforeOffset", "vb", "s = \"x\"\r\n", "SELECT '\x83\x5c'\r\nFROM T", 0},
+    {"CppQuoteAfterOffset", "cpp", "SELECT 1\r\n", "WHERE A = \"x\"", 1},
+    {"ExtractFromOffset", "extract", "t = \"skipped\"\r\n", "s = \"\x95\x5c\" ' \x83\x5c\r\n", 0},
+    {"OstrandOffsetAtEnd", "ostrand", "SELECT 1\r\n", "", 0},
+    // Several pieces from an offset that is no multiple of any block size.
+    {"OstrandSeveralPieces", "ostrand", repeated("x\r\n", 1001),
+     repeated("SELECT '\x83\x5c' FROM \x95\x5c \r\n \t\r\n", size_t{5} << 19), 0},
+    // The only quote lies pieces past the first: no refusal, and the
+    // conversion starts again at the offset, not where the search stopped.
+    {"ExtractQuoteOnlyInLaterPiece", "extract", "q = \"skipped\"\r\n",
+     repeated("SELECT 1 FROM DUAL\r\n", size_t{5} << 19) + "s = \"\x83\x7c\"\r\n", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliStdinOffsetTest, ::testing::ValuesIn(OffsetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Several megabytes through the pipe, so input arrives in many reads and
 // output leaves in many writes; the tool must match the library exactly.
 TEST(CliLargeInput, MatchesLibraryByteForByte) {
@@ -150,7 +234,7 @@ TEST(CliLargeInput, MatchesLibraryByteForByte) {
         << "output of " << back.out.size() << " bytes differs";
 }
 
-// A named file of several megabytes is mapped and converted piece by
+// A named file of several megabytes is read and converted piece by
 // piece; every command must still match the library on the whole text.
 TEST(CliLargeFile, StreamedOutputMatchesLibraryForEveryCommand) {
     std::string sql;

@@ -1,36 +1,52 @@
 #pragma once
-// The whole input of the tool, taken from a file descriptor or a path.
-// A regular file is mapped read-only, so its bytes are neither copied nor
-// given fresh memory; anything else (a pipe, a terminal, a file that shows
-// size 0 such as a /proc entry) is read in large blocks into a ByteBuffer.
+// The input of the tool, handed out in pieces, once per pass, each pass from
+// the start. A regular file is never mapped: every pass reads it with pread()
+// from the offset it had when opened, into one reused buffer of PieceBytes,
+// so its pages are never copied into fresh memory, and a file that shrinks or
+// grows between passes merely yields fewer or more bytes. Anything else (a
+// pipe, a terminal, a regular file that shows size 0 such as a /proc entry)
+// can be read only once, so it is read whole into memory by open() and the
+// passes walk that copy.
 //
-// Contract: load() and loadFile() return 0 on success or an errno value;
-// view() stays valid while the object lives. A mapped file that another
-// process shortens while it is mapped makes reading past its new end fault
-// (SIGBUS), as with any mapping.
+// Contract: open() and openFile() return 0 on success or an errno value;
+// open() does not take over `fd`, which must outlive the object.
+// forEachPiece() calls `take` with each piece (at most PieceBytes, never
+// empty) in order until the input ends or `take` returns false, and returns
+// 0 or the errno of a failed read; a piece is valid only during its call.
+// A pass over a regular file that reaches its end leaves the descriptor's
+// offset there, as a reader of the whole input would.
 // Thread: a plain owner object; not shared.
 #include "ByteBuffer.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace tarnwick::convert::cli {
 
 class InputBytes {
 public:
+    static constexpr size_t PieceBytes = size_t{1} << 20;
+
     InputBytes() = default;
     ~InputBytes();
     InputBytes(const InputBytes&) = delete;
     InputBytes& operator=(const InputBytes&) = delete;
 
-    int load(int fd);
-    int loadFile(const std::string& path);
+    int open(int fd);
+    int openFile(const std::string& path);
 
-    std::string_view view() const;
+    int forEachPiece(const std::function<bool(std::string_view)>& take);
 
 private:
-    void* mapping_ = nullptr;
-    size_t mappedSize_ = 0;
+    int readFilePieces(const std::function<bool(std::string_view)>& take);
+
+    int fd_ = -1;
+    bool ownsFd_ = false;
+    bool held_ = false; // the whole input is in buffer_
+    off_t start_ = 0;
     ByteBuffer buffer_;
 };
 

@@ -1,6 +1,7 @@
 // tarnwick-convert: runs one code conversion on a file or standard input.
-// The whole input is at hand (mapped or read) so the refusal can be settled
-// first; the output then leaves piece by piece. See CommandLine.h for the
+// The input is passed over twice: first to settle the refusal, which
+// depends on the whole input, then to convert it piece by piece, each
+// piece's output written before the next is read. See CommandLine.h for the
 // syntax and helpText() for the exit statuses.
 #include "ByteStreams.h"
 #include "CodeGenerator.h"
@@ -28,26 +29,43 @@ void reportError(std::string_view text) {
     writeAll(STDERR_FILENO, line);
 }
 
-// Input bytes per piece: the output of one piece goes out before the next
-// is converted, so the output buffer stays small, is reused and stays in
-// the cache, instead of a fresh block as large as the whole output.
-constexpr size_t PieceBytes = size_t{1} << 20;
+// The two ways a conversion stops early; 0 means no failure.
+struct StreamFailure {
+    int readError = 0;
+    int writeError = 0;
+};
 
 // Converts `input` piece by piece with `scan` (an SqlExtractor or a
-// CodeGenerator), writing each piece's output to `fd`; 0 or an errno value.
-template <class Scan> int streamConversion(Scan& scan, std::string_view input, int fd) {
+// CodeGenerator), writing each piece's output to `fd` before the next is
+// read, so the output buffer stays small, is reused and stays in the cache.
+template <class Scan> StreamFailure streamConversion(Scan& scan, InputBytes& input, int fd) {
     std::string out;
-    out.reserve(4 * PieceBytes); // pages are only touched as far as used
-    while (!input.empty()) {
-        const std::string_view piece = input.substr(0, PieceBytes);
-        input.remove_prefix(piece.size());
+    out.reserve(4 * InputBytes::PieceBytes); // pages are only touched as far as used
+    StreamFailure failure;
+    failure.readError = input.forEachPiece([&](std::string_view piece) {
         scan.feed(piece, out);
-        if (const int failure = writeAll(fd, out); failure != 0)
-            return failure;
+        failure.writeError = writeAll(fd, out);
         out.clear();
+        return failure.writeError == 0;
+    });
+    if (failure.readError == 0 && failure.writeError == 0) {
+        scan.finish(out);
+        failure.writeError = writeAll(fd, out);
     }
-    scan.finish(out);
-    return writeAll(fd, out);
+    return failure;
+}
+
+// Whether some piece of `input` satisfies `test`; the pass stops at the
+// first that does. Every refusal rule asks whether the input holds a
+// double quote, which is true of the whole exactly when it is true of some
+// piece.
+bool anyPiece(InputBytes& input, bool (*test)(std::string_view), int& readError) {
+    bool found = false;
+    readError = input.forEachPiece([&](std::string_view piece) {
+        found = test(piece);
+        return !found;
+    });
+    return found;
 }
 
 CodeStyle styleOf(Command command) {
@@ -68,34 +86,47 @@ int refuse(std::string_view message) {
     return ExitRefused;
 }
 
+int reportReadError(const Invocation& invocation, int error) {
+    const std::string source = invocation.file.empty() ? "standard input" : invocation.file;
+    reportError("tarnwick-convert: cannot read " + source + ": " + std::strerror(error));
+    return ExitFailure;
+}
+
 int run(const Invocation& invocation) {
     InputBytes input;
-    const int readError =
-        invocation.file.empty() ? input.load(STDIN_FILENO) : input.loadFile(invocation.file);
-    if (readError != 0) {
-        const std::string source = invocation.file.empty() ? "standard input" : invocation.file;
-        reportError("tarnwick-convert: cannot read " + source + ": " + std::strerror(readError));
-        return ExitFailure;
-    }
+    const int openError =
+        invocation.file.empty() ? input.open(STDIN_FILENO) : input.openFile(invocation.file);
+    if (openError != 0)
+        return reportReadError(invocation, openError);
 
-    // The refusal depends on the whole input, so it is settled before any
-    // output is written.
-    const std::string_view bytes = input.view();
-    int failure = 0;
+    // The refusal depends on the whole input, so it is settled in a pass of
+    // its own before any output is written: extraction needs a quote
+    // somewhere, the generators refuse at the first one.
+    int readError = 0;
+    StreamFailure failure;
     if (invocation.command == Command::Extract) {
-        if (SqlExtractor::refuses(bytes))
+        const bool refused = !anyPiece(
+            input, [](std::string_view p) { return !SqlExtractor::refuses(p); }, readError);
+        if (readError != 0)
+            return reportReadError(invocation, readError);
+        if (refused)
             return refuse(SqlExtractor::refusalMessage());
         SqlExtractor extractor;
-        failure = streamConversion(extractor, bytes, STDOUT_FILENO);
+        failure = streamConversion(extractor, input, STDOUT_FILENO);
     } else {
         CodeGenerator generator(styleOf(invocation.command), invocation.variableName);
-        if (CodeGenerator::refuses(bytes))
+        const bool refused = anyPiece(input, &CodeGenerator::refuses, readError);
+        if (readError != 0)
+            return reportReadError(invocation, readError);
+        if (refused)
             return refuse(generator.refusalMessage());
-        failure = streamConversion(generator, bytes, STDOUT_FILENO);
+        failure = streamConversion(generator, input, STDOUT_FILENO);
     }
-    if (failure != 0) {
+    if (failure.readError != 0)
+        return reportReadError(invocation, failure.readError);
+    if (failure.writeError != 0) {
         reportError(std::string("tarnwick-convert: cannot write standard output: ") +
-                    std::strerror(failure));
+                    std::strerror(failure.writeError));
         return ExitFailure;
     }
     return 0;
