@@ -8,11 +8,11 @@
 // - fresh memory: the function as a one-shot caller sees it, the output
 //   written into newly mapped pages; "floor" is the time merely to fill a
 //   new block of the output's size, which no conversion can undercut;
-// - pieces: the piecewise form (SqlExtractor, CodeGenerator) fed 1 MiB
+// - pieces: the piecewise form (SqlExtractor, CodeGenerator) fed 256 KiB
 //   pieces, one output buffer cleared and reused after each, as the tool
 //   does; the scan without process start, reading or refusal check;
 // - tool: tarnwick-convert COMMAND FILE > /dev/null, which reads the file
-//   twice into one reused 1 MiB buffer, as `cat` reads it into one small
+//   twice into one reused 256 KiB buffer, as `cat` reads it into one small
 //   one: a pass for the refusal check (for extract only as far as the first
 //   double quote), then a pass that converts and streams. It never maps the
 //   file, since on this VM touching a page of a fresh mapping or of fresh
@@ -134,7 +134,7 @@ struct Case {
     std::function<size_t(std::string_view, std::string& out)> feedPieces;
 };
 
-constexpr size_t PieceBytes = size_t{1} << 20;
+constexpr size_t PieceBytes = size_t{256} << 10;
 
 template <class Scan> size_t feedPieces(Scan scan, std::string_view input, std::string& out) {
     size_t total = 0;

@@ -28,7 +28,10 @@ namespace tarnwick::convert::cli {
 
 class InputBytes {
 public:
-    static constexpr size_t PieceBytes = size_t{1} << 20;
+    // Small enough that a piece and its output stay in the core's cache
+    // between the read, the scan and the write of the output; on the
+    // development VM this beats 1 MiB pieces by about a tenth.
+    static constexpr size_t PieceBytes = size_t{256} << 10;
 
     InputBytes() = default;
     ~InputBytes();
