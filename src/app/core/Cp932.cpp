@@ -173,14 +173,6 @@ std::string encodeSplittingLf(std::u16string_view in) {
     return encodeText<true>(in);
 }
 
-size_t sequenceLength(std::string_view in, size_t i) {
-    auto b = static_cast<unsigned char>(in[i]);
-    if (isLeadByte(b) && i + 1 < in.size() &&
-        tables().pair[b << 8 | static_cast<unsigned char>(in[i + 1])] != NoMapping)
-        return 2;
-    return 1;
-}
-
 bool roundTrips(char16_t c) {
     return c < 0x80 || tables().roundTrips[c];
 }

@@ -45,9 +45,6 @@ std::u16string roundTrip(std::u16string_view text);
 // becomes one '?': its high half counts 1, its low half 0.
 int byteWidth(char16_t c);
 
-// Bytes that decode() takes for the character starting at `i` (1 or 2).
-size_t sequenceLength(std::string_view bytes, size_t i);
-
 // True for the first byte of a double-byte character.
 inline bool isLeadByte(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
