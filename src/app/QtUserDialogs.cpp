@@ -1,6 +1,7 @@
 #include "QtUserDialogs.h"
 
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,8 +28,15 @@ QString QtUserDialogs::inputText(QWidget* parent, const QString& caption, const 
 }
 
 std::optional<QFont> QtUserDialogs::chooseFont(QWidget* parent, const QFont& initial) {
+    // The dialog lists the installed families only: open it on the family
+    // and size the font actually resolves to (IPAGothic for "ＭＳ ゴシック"),
+    // not on a substituted name it cannot select.
+    QFontInfo resolved(initial);
+    QFont shown = initial;
+    shown.setFamily(resolved.family());
+    shown.setPointSizeF(resolved.pointSizeF());
     bool ok = false;
-    QFont font = QFontDialog::getFont(&ok, initial, parent);
+    QFont font = QFontDialog::getFont(&ok, shown, parent);
     if (!ok)
         return std::nullopt;
     return font;
