@@ -92,6 +92,8 @@ QAction* Form1::addMenuItem(QMenu* menu, const char* name, const QString& captio
     action->setObjectName(QString::fromLatin1(name));
     if (handler)
         connect(action, &QAction::triggered, this, [this, handler] { run(handler); });
+    else
+        action->setEnabled(false);
     return action;
 }
 
@@ -159,10 +161,10 @@ void Form1::buildMenuBar() {
     // has a database interface.
     QMenu* oracle = bar->addMenu(u"Oracle(&R)"_s);
     oracle->menuAction()->setObjectName(u"B1"_s);
-    addMenuItem(oracle, "OracleO1", u"ｺﾝﾊﾟｲﾙ(&C)..."_s, nullptr)->setEnabled(false);
-    addMenuItem(oracle, "R2", u"実行/結果(&R)..."_s, nullptr)->setEnabled(false);
-    addMenuItem(oracle, "T2", u"ﾃｰﾌﾞﾙﾚｲｱｳﾄ(&T)..."_s, nullptr)->setEnabled(false);
-    addMenuItem(oracle, "SQLH1", u"SQL実行履歴(&H)..."_s, nullptr)->setEnabled(false);
+    addMenuItem(oracle, "OracleO1", u"ｺﾝﾊﾟｲﾙ(&C)..."_s, nullptr);
+    addMenuItem(oracle, "R2", u"実行/結果(&R)..."_s, nullptr);
+    addMenuItem(oracle, "T2", u"ﾃｰﾌﾞﾙﾚｲｱｳﾄ(&T)..."_s, nullptr);
+    addMenuItem(oracle, "SQLH1", u"SQL実行履歴(&H)..."_s, nullptr);
     oracle->addSeparator()->setObjectName(u"N5"_s);
     addMenuItem(oracle, "N6", u"ﾕｰｻﾞ/ﾊﾟｽﾜｰﾄﾞの設定(&U)..."_s, &Form1::N6Click);
     addMenuItem(oracle, "N7", u"接続文字列の設定(&D)..."_s, &Form1::N7Click);

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include <vector>
+
 namespace tarnwick::settings {
 namespace {
 
@@ -12,13 +14,9 @@ bool isSeparator(char c) {
 Words readWords(std::string_view bytes) {
     // Words longer than the 2047 bytes older versions could hold are kept
     // whole: cutting them would silently change the setting.
-    std::optional<std::string>* slots[] = {nullptr, nullptr, nullptr, nullptr};
-    Words words;
-    slots[1] = &words.logon;
-    slots[2] = &words.connectString;
-    slots[3] = &words.variableName;
-    size_t index = 0, i = 0;
-    while (index < 4) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (words.size() < 4) {
         while (i < bytes.size() && isSeparator(bytes[i]))
             ++i;
         if (i == bytes.size())
@@ -26,11 +24,17 @@ Words readWords(std::string_view bytes) {
         size_t start = i;
         while (i < bytes.size() && !isSeparator(bytes[i]))
             ++i;
-        if (slots[index])
-            *slots[index] = std::string(bytes.substr(start, i - start));
-        ++index;
+        words.emplace_back(bytes.substr(start, i - start));
     }
-    return words;
+    // The first word is a section name and is not checked.
+    Words result;
+    if (words.size() > 1)
+        result.logon = words[1];
+    if (words.size() > 2)
+        result.connectString = words[2];
+    if (words.size() > 3)
+        result.variableName = words[3];
+    return result;
 }
 
 std::string fileBytes(std::string_view logonWithoutPassword, std::string_view connectString,
