@@ -11,6 +11,7 @@
 //    open of a sorted query (goal 50 ms), during the count (no goal; shown).
 // 5. queued events (batches) per fill. Goal: 1,000.
 // Usage: bench_oracle_ui [FILE]
+#include "AllocatorTuning.h"
 #include "Database.h"
 #include "EngineChoice.h"
 #include "FetchController.h"
@@ -181,6 +182,8 @@ void line(const char* what, double value, const char* unit, double goal) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // As the program starts.
+    tarnwick::tuneAllocatorForLargeTexts();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::string path = argc > 1 ? argv[1] : "/tmp/tarnwick-bench-1m.db";
     if (argc <= 1 && !std::ifstream(path)) {

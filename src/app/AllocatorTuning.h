@@ -6,6 +6,12 @@
 // themselves. Keeping such buffers in the heap for reuse removes that cost;
 // the price is that the memory of the largest command stays with the process
 // (freed blocks are reused; the heap's top is given back past 128 MiB).
+//
+// The first use of fresh heap memory still faults it in page by page (about
+// 10 µs a page on some virtual machines: 30 ms for the 8 MB a million-row
+// grid header needs). So the heap grows in 64 MiB steps of address space and
+// the first step is offered transparent huge pages, which fault in 2 MiB at a
+// time where the system grants them on request; elsewhere nothing changes.
 // Thread: call once at the start of main(), before other threads start.
 namespace tarnwick {
 

@@ -46,7 +46,29 @@ ResultGrid::ResultGrid(FetchModel& model, QWidget* parent) : QTableView(parent),
     corner_->setFrameShape(QFrame::Panel);
     corner_->setFrameShadow(QFrame::Raised);
     corner_->setText(model_.progress());
-    connect(&model_, &FetchModel::progressChanged, corner_, &QLabel::setText);
+    connect(&model_, &FetchModel::progressChanged, this, &ResultGrid::showProgress);
+    // A new result starts from the default width again; once its row count
+    // is known the column takes the width of its widest progress text at
+    // once rather than growing digit by digit.
+    connect(&model_, &QAbstractItemModel::modelReset, this,
+            [this] { verticalHeader()->setMinimumWidth(defaultColumnWidth); });
+    connect(&model_, &QAbstractItemModel::rowsInserted, this,
+            [this] { fitCornerText(u"%1 / %1"_s.arg(model_.rowCount())); });
+}
+
+void ResultGrid::showProgress(const QString& text) {
+    corner_->setText(text);
+    fitCornerText(text);
+}
+
+void ResultGrid::fitCornerText(const QString& text) {
+    // "1000000 / 1000000" is wider than a default column: the fixed column
+    // grows so the whole text shows.
+    QMargins margins = corner_->contentsMargins();
+    int needed = corner_->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() +
+                 2 * corner_->frameWidth() + 2;
+    if (needed > verticalHeader()->minimumWidth())
+        verticalHeader()->setMinimumWidth(needed);
 }
 
 QString ResultGrid::cornerText() const {

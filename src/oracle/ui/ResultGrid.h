@@ -1,9 +1,10 @@
 #pragma once
 // The result grid: a table view whose headers are the fixed row and column
 // (field names, row numbers) and whose top-left corner shows the model's
-// progress text. Cells cannot be edited; one rectangular range can be
-// selected; rows and columns are resized by dragging; the view follows the
-// scroll-bar thumb while it is dragged. Ctrl+C and the context menu "ｺﾋﾟｰ"
+// progress text (the fixed column widens when the text needs it). Cells
+// cannot be edited; one rectangular range can be selected; rows and columns
+// are resized by dragging; the view follows the scroll-bar thumb while it is
+// dragged. Ctrl+C and the context menu "ｺﾋﾟｰ"
 // copy the selected range as tab-separated lines ending in CR LF, headed by
 // the field names when whole columns are selected.
 // Thread: user-interface thread.
@@ -33,6 +34,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void showProgress(const QString& text);
+    void fitCornerText(const QString& text);
+
     FetchModel& model_;
     QLabel* corner_ = nullptr;
 };

@@ -7,8 +7,11 @@
 #include "ResultGrid.h"
 #include "ScratchDatabase.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -27,6 +30,11 @@ class FetchSqliteTest : public QObject {
     FetchModel& model() { return form->model(); }
     QString cell(int row, int column) { return model().cellText(row, column); }
     QString corner() { return form->StringGrid1()->cornerText(); }
+    // Whether the corner label is wide enough for its whole text.
+    bool cornerFits() {
+        auto* label = form->StringGrid1()->findChild<QLabel*>(u"ProgressCell"_s);
+        return label && label->width() >= label->sizeHint().width();
+    }
 
     QString fill(const std::string& statement) {
         QSignalSpy ended(&form->controller(), &FetchController::fillEnded);
@@ -117,9 +125,15 @@ private slots:
         std::int64_t kept = model().deliveredRows();
         QCOMPARE(model().rowCount(), 4000000);
         QCOMPARE(corner(), u"%1 / 4000000"_s.arg(kept));
+        QVERIFY(cornerFits());
         QCOMPARE(cell(0, 1), u"1"_s);
         QTest::qWait(50);
         QCOMPARE(model().deliveredRows(), kept);
+        // A small result brings the fixed column back to its default width.
+        QCOMPARE(fill("SELECT EMPNO FROM EMP"), QString());
+        QApplication::processEvents();
+        QCOMPARE(form->StringGrid1()->verticalHeader()->width(), ResultGrid::defaultColumnWidth);
+        QVERIFY(cornerFits());
     }
 
     void failedFillShowsTheServerError() {
