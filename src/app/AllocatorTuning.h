@@ -11,7 +11,8 @@
 // 10 µs a page on some virtual machines: 30 ms for the 8 MB a million-row
 // grid header needs). So the heap grows in 64 MiB steps of address space and
 // the first step is offered transparent huge pages, which fault in 2 MiB at a
-// time where the system grants them on request; elsewhere nothing changes.
+// time where the system grants them on request (elsewhere the request is
+// refused and the heap keeps small pages).
 // Thread: call once at the start of main(), before other threads start.
 namespace tarnwick {
 

@@ -4,9 +4,9 @@
 // progress text (the fixed column widens when the text needs it). Cells
 // cannot be edited; one rectangular range can be selected; rows and columns
 // are resized by dragging; the view follows the scroll-bar thumb while it is
-// dragged. Ctrl+C and the context menu "ｺﾋﾟｰ"
-// copy the selected range as tab-separated lines ending in CR LF, headed by
-// the field names when whole columns are selected.
+// dragged. Ctrl+C and the context menu "ｺﾋﾟｰ" copy the selected range as
+// tab-separated lines ending in CR LF, headed by the field names when whole
+// columns are selected.
 // Thread: user-interface thread.
 #include <QTableView>
 
