@@ -5,10 +5,14 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-plain}
 case "$flavour" in
-    plain) dir=build; options=() ;;
+    plain) dir=build; options=(-DTARNWICK_WERROR=ON) ;;
     asan) dir=build-asan; options=(-DTARNWICK_SANITIZE=address,undefined -DTARNWICK_BUILD_BENCH=OFF) ;;
     tsan) dir=build-tsan; options=(-DTARNWICK_SANITIZE=thread -DTARNWICK_BUILD_BENCH=OFF) ;;
     *) echo "usage: $0 [plain|asan|tsan]" >&2; exit 2 ;;
 esac
+# ccache, where installed, keeps rebuilds of unchanged sources cheap.
+if command -v ccache >/dev/null 2>&1; then
+    options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S "$top" -B "$top/$dir" -G Ninja "${options[@]}" >/dev/null
 cmake --build "$top/$dir" -j "$(nproc)"

@@ -15,7 +15,7 @@ packages=(
     libsecret-1-0 gnome-keyring dbus dbus-bin dbus-x11
     fonts-ipafont-gothic qt6-translations-l10n
     # test
-    libgtest-dev
+    libgtest-dev clang-format
     # the benchmark table is made with the sqlite3 command-line tool
     sqlite3
     # scripts/screenshot.sh: a virtual display, a window manager, a capture

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     int logonChanged = 1;
     oracle::OracleState oracle;
     oracle.opener = &oracle::sqlite::open;
-    oracle::ConnectOnDemand(oracle, connect, logon, logonChanged);
+    oracle::ConnectOnDemand(oracle, {connect, logon, logonChanged});
 
     std::string create = "CREATE TABLE WIDE (";
     for (int c = 1; c <= columns; ++c) {

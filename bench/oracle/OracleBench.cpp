@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     OracleState state;
     state.opener = openEngine;
     int logonChanged = 1;
-    ConnectOnDemand(state, file, "bench/x", logonChanged);
+    ConnectOnDemand(state, {file, "bench/x", logonChanged});
     Database& database = *state.OraDatabase;
 
     std::printf("bench_oracle on %s (median of %d runs)\n", file.c_str(), Runs);

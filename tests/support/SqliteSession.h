@@ -27,7 +27,7 @@ struct SqliteSession {
     // session first when there is none.
     void run(const std::string& sql) {
         int open = oracle.OraSession ? 0 : 1;
-        oracle::ConnectOnDemand(oracle, connect, logon, open);
+        oracle::ConnectOnDemand(oracle, {connect, logon, open});
         oracle.OraDatabase->CreateDynaset(sql, oracle::DynasetOption::Execute);
     }
 };

@@ -19,10 +19,7 @@ struct DictionaryContext {
     UserDialogs& dialogs;
     SqlEditor& mainEditor;
 
-    void connect() const {
-        oracle::ConnectOnDemand(oracle, logon.connectString, logon.userPassword,
-                                logon.logonChanged);
-    }
+    void connect() const { oracle::ConnectOnDemand(oracle, logon); }
 };
 
 } // namespace tarnwick::dictionary

@@ -129,12 +129,11 @@ static void openBoth(OracleState& state, const std::string& connectString,
     state.OraDatabase = state.OraSession->dbOpenDatabase(connectString, userPassword);
 }
 
-void ConnectOnDemand(OracleState& state, const std::string& connectString,
-                     const std::string& userPassword, int& logonChanged) {
-    if (state.OraSession && logonChanged == 0)
+void ConnectOnDemand(OracleState& state, const LogonSettings& logon) {
+    if (state.OraSession && logon.logonChanged == 0)
         return;
-    openBoth(state, connectString, userPassword);
-    logonChanged = 0;
+    openBoth(state, logon.connectString, logon.userPassword);
+    logon.logonChanged = 0;
 }
 
 void Reconnect(OracleState& state, const std::string& connectString,

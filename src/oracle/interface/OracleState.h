@@ -5,6 +5,7 @@
 // database object and never reads this state.
 #include "CallLock.h"
 #include "Database.h"
+#include "LogonSettings.h"
 #include "Session.h"
 
 #include <memory>
@@ -23,11 +24,10 @@ struct OracleState {
 };
 
 // Opens the session and database when there is no session yet or the logon
-// changed (logonChanged != 0), then clears logonChanged; else reuses both.
-// After a failed open OraSession holds the new session, OraDatabase and
+// changed (logon.logonChanged != 0), then clears logonChanged; else reuses
+// both. After a failed open OraSession holds the new session, OraDatabase and
 // logonChanged are unchanged, and the DatabaseError goes on to the caller.
-void ConnectOnDemand(OracleState& state, const std::string& connectString,
-                     const std::string& userPassword, int& logonChanged);
+void ConnectOnDemand(OracleState& state, const LogonSettings& logon);
 
 // Releases the database and the session, then opens both anew.
 void Reconnect(OracleState& state, const std::string& connectString,

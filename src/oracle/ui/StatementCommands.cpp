@@ -52,7 +52,7 @@ StatementCommands::StatementCommands(OracleState& oracle, LogonSettings logon, S
       stopFetch_(std::move(stopFetch)), startFetch_(std::move(startFetch)) {}
 
 void StatementCommands::connect() {
-    ConnectOnDemand(oracle_, logon_.connectString, logon_.userPassword, logon_.logonChanged);
+    ConnectOnDemand(oracle_, logon_);
 }
 
 void StatementCommands::MarkErrorToken(long long start) {

@@ -109,16 +109,16 @@ protected:
 
 TEST_F(InterfaceTest, ConnectOnDemandOpensOnlyWhenNeeded) {
     int logonChanged = 0;
-    ConnectOnDemand(state, "db", "u/p", logonChanged); // no session yet
+    ConnectOnDemand(state, {"db", "u/p", logonChanged}); // no session yet
     EXPECT_EQ(script.opened, 1);
     auto session = state.OraSession;
     auto database = state.OraDatabase;
-    ConnectOnDemand(state, "db", "u/p", logonChanged); // reused
+    ConnectOnDemand(state, {"db", "u/p", logonChanged}); // reused
     EXPECT_EQ(script.opened, 1);
     EXPECT_EQ(state.OraSession, session);
     EXPECT_EQ(state.OraDatabase, database);
     logonChanged = 1;
-    ConnectOnDemand(state, "db", "u/p", logonChanged); // logon changed
+    ConnectOnDemand(state, {"db", "u/p", logonChanged}); // logon changed
     EXPECT_EQ(script.opened, 2);
     EXPECT_EQ(logonChanged, 0);
     EXPECT_NE(state.OraDatabase, database);
@@ -126,24 +126,24 @@ TEST_F(InterfaceTest, ConnectOnDemandOpensOnlyWhenNeeded) {
 
 TEST_F(InterfaceTest, AFailedOpenKeepsTheDatabaseAndTheFlag) {
     int logonChanged = 0;
-    ConnectOnDemand(state, "db", "u/p", logonChanged);
+    ConnectOnDemand(state, {"db", "u/p", logonChanged});
     auto session = state.OraSession;
     auto database = state.OraDatabase;
     logonChanged = -1;
     script.failNextOpen = true;
-    EXPECT_THROW(ConnectOnDemand(state, "db", "u/p", logonChanged), DatabaseError);
+    EXPECT_THROW(ConnectOnDemand(state, {"db", "u/p", logonChanged}), DatabaseError);
     EXPECT_NE(state.OraSession, session); // the new session is kept
     EXPECT_EQ(state.OraDatabase, database);
     EXPECT_EQ(logonChanged, -1);
     // The next command tries again, since the flag is still set.
-    ConnectOnDemand(state, "db", "u/p", logonChanged);
+    ConnectOnDemand(state, {"db", "u/p", logonChanged});
     EXPECT_EQ(logonChanged, 0);
     EXPECT_EQ(script.opened, 2);
 }
 
 TEST_F(InterfaceTest, ReconnectReleasesTheOldConnectionFirst) {
     int logonChanged = 0;
-    ConnectOnDemand(state, "db", "u/p", logonChanged);
+    ConnectOnDemand(state, {"db", "u/p", logonChanged});
     std::weak_ptr<Database> old = state.OraDatabase;
     Reconnect(state, "db", "u/p");
     EXPECT_EQ(script.aliveAtLastOpen, 0);
@@ -159,7 +159,7 @@ TEST_F(InterfaceTest, ReconnectReleasesTheOldConnectionFirst) {
 
 TEST_F(InterfaceTest, CallsFromTwoThreadsNeverOverlapAndInterruptNeedsNoLock) {
     int logonChanged = 0;
-    ConnectOnDemand(state, "db", "u/p", logonChanged);
+    ConnectOnDemand(state, {"db", "u/p", logonChanged});
     std::shared_ptr<Database> database = state.OraDatabase;
     auto hammer = [&] {
         for (int k = 0; k < 2000; ++k) {

@@ -354,4 +354,4 @@ private slots:
 };
 
 QTEST_MAIN(FetchTest)
-#include "fetch_tests.moc"
+#include "FetchTest.moc"

@@ -144,4 +144,4 @@ private slots:
 };
 
 QTEST_MAIN(FetchSqliteTest)
-#include "fetch_sqlite_tests.moc"
+#include "FetchSqliteTest.moc"

@@ -1,7 +1,7 @@
 // Settings file and password store together: what a start reads and what a
 // close writes, and that the password never reaches the file.
-#include "MemoryCredentialStore.h"
 #include "SettingsStore.h"
+#include "MemoryCredentialStore.h"
 #include "SharedState.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
 // The syntax check and Execute with their error reports, on a real SQLite
 // file and, for the PL/SQL error path, on a scripted connection.
+#include "StatementCommands.h"
 #include "EditorBytes.h"
 #include "FakeDialogs.h"
 #include "OracleState.h"
 #include "ScriptedConnection.h"
 #include "SqlEditor.h"
 #include "SqliteSession.h"
-#include "StatementCommands.h"
 
 #include <QTest>
 
@@ -266,4 +266,4 @@ void StatementCommandsTest::checkNeverSendsAStatementTheServerCommits() {
 }
 
 QTEST_MAIN(StatementCommandsTest)
-#include "statement_commands_tests.moc"
+#include "StatementCommandsTest.moc"

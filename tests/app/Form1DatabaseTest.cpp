@@ -75,4 +75,4 @@ void Form1DatabaseTest::closingDuringAFillStopsItAndEndsTheProgramsWindows() {
 }
 
 QTEST_MAIN(Form1DatabaseTest)
-#include "form1_database_tests.moc"
+#include "Form1DatabaseTest.moc"

@@ -40,7 +40,7 @@ struct Fixture {
         oracle::OracleState session;
         session.opener = &oracle::sqlite::open;
         int changed = 1;
-        oracle::ConnectOnDemand(session, db.connect, user, changed);
+        oracle::ConnectOnDemand(session, {db.connect, user, changed});
         session.OraDatabase->CreateDynaset(sql, oracle::DynasetOption::ReadOnly);
     }
     void chooseUser(const QString& name) {
@@ -126,4 +126,4 @@ void HistoryWindowTest::autoIndentShowsTheReformattedStatement() {
 }
 
 QTEST_MAIN(HistoryWindowTest)
-#include "history_window_tests.moc"
+#include "HistoryWindowTest.moc"

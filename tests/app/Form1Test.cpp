@@ -511,4 +511,4 @@ void Form1Test::errorInCommandIsReported() {
 }
 
 QTEST_MAIN(Form1Test)
-#include "form1_tests.moc"
+#include "Form1Test.moc"

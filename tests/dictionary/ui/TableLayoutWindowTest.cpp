@@ -165,4 +165,4 @@ void TableLayoutWindowTest::doubleClickInsertsTheNameAtTheCaret() {
 }
 
 QTEST_MAIN(TableLayoutWindowTest)
-#include "table_layout_window_tests.moc"
+#include "TableLayoutWindowTest.moc"

@@ -131,4 +131,4 @@ void EditBufferProcessTest::endsSoonAfterClose() {
 }
 
 QTEST_GUILESS_MAIN(EditBufferProcessTest)
-#include "edit_buffer_process_tests.moc"
+#include "EditBufferProcessTest.moc"

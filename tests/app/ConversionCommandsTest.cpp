@@ -79,4 +79,4 @@ void ConversionCommandsTest::command() {
 }
 
 QTEST_MAIN(ConversionCommandsTest)
-#include "conversion_commands_tests.moc"
+#include "ConversionCommandsTest.moc"
