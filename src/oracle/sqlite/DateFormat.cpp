@@ -80,7 +80,7 @@ std::vector<Token> tokenize(std::string_view model) {
         if (c == '"') {
             size_t end = model.find('"', i + 1);
             if (end == std::string_view::npos)
-                throw DateFormatError("date format has an unterminated quoted text");
+                throw DateFormatError("日付書式の引用符が閉じていません。");
             tokens.push_back({Element::Literal, std::string(model.substr(i + 1, end - i - 1))});
             i = end + 1;
             continue;
@@ -103,7 +103,7 @@ std::vector<Token> tokenize(std::string_view model) {
             }
         }
         if (!matched)
-            throw DateFormatError("date format not recognized: \"" + std::string(model) + "\"");
+            throw DateFormatError("日付書式を認識できません: \"" + std::string(model) + "\"");
     }
     return tokens;
 }
@@ -237,8 +237,8 @@ DateTime parseDate(std::string_view text, std::string_view model) {
     bool meridian = false;
     size_t i = 0;
     auto fail = [&]() -> DateFormatError {
-        return DateFormatError("\"" + std::string(text) + "\" does not match the date format \"" +
-                               std::string(model) + "\"");
+        return DateFormatError("\"" + std::string(text) + "\" は日付書式 \"" + std::string(model) +
+                               "\" に合いません。");
     };
     auto number = [&](size_t maxDigits) {
         while (i < text.size() && text[i] == ' ')
@@ -328,12 +328,12 @@ DateTime parseDate(std::string_view text, std::string_view model) {
     while (i < text.size() && text[i] == ' ')
         ++i;
     if (i != text.size())
-        throw DateFormatError("the date format ends before the text \"" + std::string(text) +
-                              "\" does");
+        throw DateFormatError("日付書式が文字列 \"" + std::string(text) +
+                              "\" より先に終わっています。");
     if (meridian)
         d.hour = d.hour % 12 + (pm ? 12 : 0);
     if (!valid(d))
-        throw DateFormatError("\"" + std::string(text) + "\" is not a valid date");
+        throw DateFormatError("\"" + std::string(text) + "\" は正しい日付ではありません。");
     return d;
 }
 

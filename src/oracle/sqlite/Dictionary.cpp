@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "OracleTypes.h"
+#include "TextCodec.h"
 
 #include <cstdint>
 #include <string_view>
@@ -222,9 +223,9 @@ constexpr const char* DictionarySql =
 void exec(sqlite3* db, const std::string& sql) {
     char* message = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string text = message ? message : "unknown error";
+        std::string text = message ? message : "";
         sqlite3_free(message);
-        throw DatabaseError("cannot set up the data dictionary: " + text);
+        throw DatabaseError(toCp932("データディクショナリを準備できません（" + text + "）。"));
     }
 }
 
@@ -248,7 +249,7 @@ void installDictionary(sqlite3* db, DictionaryContext* context) {
             SQLITE_OK ||
         sqlite3_create_module_v2(db, "tarnwick_users", &snapshotModule, usersModule, destroy) !=
             SQLITE_OK)
-        throw DatabaseError("cannot set up the data dictionary");
+        throw DatabaseError(toCp932("データディクショナリを準備できません。"));
 
     struct Function {
         const char* name;
@@ -262,7 +263,7 @@ void installDictionary(sqlite3* db, DictionaryContext* context) {
           Function{"tarnwick_type_scale", typeScale, 1}}) {
         if (sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                        context, f.call, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw DatabaseError("cannot set up the data dictionary");
+            throw DatabaseError(toCp932("データディクショナリを準備できません。"));
     }
 
     exec(db, DictionarySql);

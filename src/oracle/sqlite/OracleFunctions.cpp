@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "DateFormat.h"
+#include "TextCodec.h"
 
 #include <cstring>
 #include <string>
@@ -54,7 +55,7 @@ bool sameValue(sqlite3_value* a, sqlite3_value* b) {
 
 void decode(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (argc < 3) {
-        sqlite3_result_error(ctx, "not enough arguments for function DECODE", -1);
+        sqlite3_result_error(ctx, "DECODE の引数が足りません。", -1);
         return;
     }
     for (int k = 1; k + 1 < argc; k += 2) {
@@ -84,7 +85,7 @@ void toDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             auto d = parseIsoDate(text);
             if (!d)
                 throw DateFormatError("\"" + std::string(text) +
-                                      "\" is not a date in the form YYYY-MM-DD HH24:MI:SS");
+                                      "\" は YYYY-MM-DD HH24:MI:SS の形の日付ではありません。");
             resultDate(ctx, *d);
         } else {
             resultDate(ctx, parseDate(text, textOf(argv[1])));
@@ -109,7 +110,7 @@ void toChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     auto d = parseIsoDate(text);
     if (!d) {
-        std::string message = "TO_CHAR: \"" + std::string(text) + "\" is not a date";
+        std::string message = "TO_CHAR: \"" + std::string(text) + "\" は日付ではありません。";
         sqlite3_result_error(ctx, message.c_str(), -1);
         return;
     }
@@ -140,7 +141,7 @@ void registerOracleFunctions(sqlite3* db) {
         int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         if (sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.call, nullptr, nullptr,
                                        nullptr) != SQLITE_OK)
-            throw DatabaseError(std::string("cannot register the function ") + f.name);
+            throw DatabaseError(toCp932(std::string("関数 ") + f.name + " を登録できません。"));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "SqliteConnection.h"
 
 #include "OracleFunctions.h"
+#include "SqliteMessages.h"
 #include "SqliteResult.h"
 #include "StatementText.h"
 #include "TextCodec.h"
@@ -60,7 +61,7 @@ SqliteConnection::~SqliteConnection() {
 }
 
 void SqliteConnection::raise(int rc, const std::string& utf8Message, int position) {
-    errorText_ = toCp932(utf8Message);
+    errorText_ = toCp932(japaneseMessage(utf8Message));
     errorPos_ = position;
     if (rc == SQLITE_INTERRUPT)
         throw InterruptedError(errorText_);
@@ -105,9 +106,9 @@ sqlite3_stmt* SqliteConnection::prepare(std::string_view statement, const BoundV
     const std::string& sql = text.utf8;
     auto at = [&](size_t utf8Offset) { return callerOffset(statement, text, utf8Offset); };
     if (size_t nul = sql.find('\0'); nul != std::string::npos)
-        raise(SQLITE_ERROR, "the statement text holds a NUL byte", at(nul));
+        raise(SQLITE_ERROR, "ＳＱＬ文の中にNULバイトがあります。", at(nul));
     if (sql.size() >= INT_MAX)
-        raise(SQLITE_TOOBIG, "the statement text is too long", 0);
+        raise(SQLITE_TOOBIG, "ＳＱＬ文が長すぎます。", 0);
 
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
@@ -127,13 +128,13 @@ sqlite3_stmt* SqliteConnection::prepare(std::string_view statement, const BoundV
         raise(rc, message, position);
     }
     if (!stmt)
-        raise(SQLITE_ERROR, "the text holds no statement", 0);
+        raise(SQLITE_ERROR, "ＳＱＬ文がありません（注釈と空白だけです）。", 0);
     Finalizer guard{stmt};
 
     size_t rest = skipBlanksAndComments(sql, static_cast<size_t>(tail - sql.data()));
     if (rest != std::string::npos)
         raise(SQLITE_ERROR,
-              "only one statement can run at a time: text follows the end of the first", at(rest));
+              "一度に実行できるＳＱＬ文は一つだけです。最初の文の後ろに続きがあります。", at(rest));
 
     int parameters = sqlite3_bind_parameter_count(stmt);
     for (int k = 1; k <= parameters; ++k) {
@@ -142,8 +143,8 @@ sqlite3_stmt* SqliteConnection::prepare(std::string_view statement, const BoundV
         if (n == 0 || n > values.size()) {
             std::string shown = name ? name : "?";
             raise(SQLITE_RANGE,
-                  n == 0 ? "parameter " + shown + " is not of the form :1, :2, ..."
-                         : "no value is bound for parameter " + shown,
+                  n == 0 ? "バインド変数 " + shown + " は :1, :2, ... の形ではありません。"
+                         : "バインド変数 " + shown + " に値が渡されていません。",
                   0);
         }
         std::string value = toUtf8(values[n - 1]);
@@ -162,8 +163,8 @@ std::unique_ptr<EngineResult> SqliteConnection::openQuery(std::string_view state
         bool writes = !sqlite3_stmt_readonly(stmt);
         sqlite3_finalize(stmt);
         raise(SQLITE_READONLY,
-              writes ? "a read-only query cannot run a statement that changes the database"
-                     : "the statement is not a query: it returns no columns",
+              writes ? "読み取り専用の問合せでは、データベースを変更する文は実行できません。"
+                     : "問合せではありません。列を返さない文です。",
               0);
     }
     return std::make_unique<SqliteResult>(*this, stmt, resultMemoryLimit_);

@@ -5,7 +5,8 @@
 // (blanks, comments and one final ";" may follow it; anything else is an
 // error placed where that text starts). Values are bound by position: the
 // statement's :n takes the n-th value. A failed statement sets the last
-// error: SQLite's own message (CP932) and the 0-based CP932 byte offset of
+// error: SQLite's message in Japanese with its own words after it (CP932;
+// japaneseMessage) and the 0-based CP932 byte offset of
 // the fault in the statement as given (SQLite's offset; for "no such
 // table/column/function: X" the first whole name X in the statement; the
 // end of the text for incomplete input; else 0).

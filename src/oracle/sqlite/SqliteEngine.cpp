@@ -2,6 +2,7 @@
 
 #include "SqlArea.h"
 #include "SqliteConnection.h"
+#include "SqliteMessages.h"
 #include "TextCodec.h"
 
 #include <climits>
@@ -32,21 +33,25 @@ std::unique_ptr<EngineConnection> open(const std::string& connectString, const s
     bool create = connectString.starts_with(prefix);
     std::string shown = create ? connectString.substr(prefix.size()) : connectString;
     if (shown.empty())
-        throw DatabaseError("the connect string \"" + connectString + "\" names no database file");
+        throw DatabaseError(toCp932("接続文字列 \"") + connectString +
+                            toCp932("\" にデータベースファイルの名前がありません。"));
     if (!create && !endsWith(shown, ".db") && !endsWith(shown, ".sqlite") &&
         !endsWith(shown, ".sqlite3"))
-        throw DatabaseError("\"" + connectString + "\" is not an SQLite connect string");
+        throw DatabaseError("\"" + connectString +
+                            toCp932("\" は SQLite の接続文字列ではありません。"));
     std::string path = toUtf8(shown);
 
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
-            throw DatabaseError(shown + " is a directory, not a database file");
+            throw DatabaseError(
+                shown + toCp932(" はディレクトリです。データベースファイルではありません。"));
         if (!S_ISREG(st.st_mode))
-            throw DatabaseError(shown + " is not a regular file");
+            throw DatabaseError(shown + toCp932(" は通常のファイルではありません。"));
     } else if (!create) {
-        throw DatabaseError(shown + ": no such database file (the connect string sqlite:" + shown +
-                            " creates it)");
+        throw DatabaseError(shown +
+                            toCp932(" というデータベースファイルはありません（接続文字列 sqlite:") +
+                            shown + toCp932(" なら作成します）。"));
     }
 
     sqlite3* db = nullptr;
@@ -58,7 +63,7 @@ std::unique_ptr<EngineConnection> open(const std::string& connectString, const s
     if (int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr); rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
-        throw DatabaseError(shown + ": cannot open the database file (" + toCp932(message) + ")");
+        throw DatabaseError(shown + toCp932(" を開けません（" + message + "）。"));
     }
     sqlite3_busy_timeout(db, BusyTimeoutMs);
 
@@ -75,11 +80,13 @@ std::unique_ptr<EngineConnection> open(const std::string& connectString, const s
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         if (rc == SQLITE_NOTADB)
-            throw DatabaseError(shown + " is not an SQLite database file");
+            throw DatabaseError(shown +
+                                toCp932(" は SQLite のデータベースファイルではありません。"));
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            throw DatabaseError(shown + " is locked by another program (waited " +
-                                std::to_string(BusyTimeoutMs / 1000) + " seconds)");
-        throw DatabaseError(shown + ": " + toCp932(message));
+            throw DatabaseError(shown + toCp932(" は他のプログラムがロックしています（" +
+                                                std::to_string(BusyTimeoutMs / 1000) +
+                                                " 秒待ちました）。"));
+        throw DatabaseError(shown + ": " + toCp932(japaneseMessage(message)));
     }
 
     std::string user = upperCp932(logon.substr(0, logon.find('/')));

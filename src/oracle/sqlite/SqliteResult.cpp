@@ -142,8 +142,9 @@ SqliteResult::~SqliteResult() {
 
 void SqliteResult::checkField(int field) const {
     if (field < 0 || field >= fields_)
-        throw DatabaseError("no field " + std::to_string(field) + " in a result of " +
-                            std::to_string(fields_) + " fields");
+        throw DatabaseError(toCp932("結果セットに列 " + std::to_string(field) +
+                                    " はありません（列は " + std::to_string(fields_) +
+                                    " 個です）。"));
 }
 
 std::string SqliteResult::fieldName(int field) const {
@@ -306,7 +307,7 @@ void SqliteResult::convertLiveRow() {
 Value SqliteResult::value(int field) const {
     checkField(field);
     if (eof_)
-        throw DatabaseError("no current row: the result set is past its last row");
+        throw DatabaseError(toCp932("現在の行がありません。結果セットの最後の行を過ぎています。"));
     if (fromKept_) {
         kept_.readRow(keptCells_);
         const CellView& cell = keptCells_[static_cast<size_t>(field)];
@@ -320,7 +321,7 @@ Value SqliteResult::value(int field) const {
 
 void SqliteResult::readRow(std::vector<CellView>& cells) {
     if (eof_)
-        throw DatabaseError("no current row: the result set is past its last row");
+        throw DatabaseError(toCp932("現在の行がありません。結果セットの最後の行を過ぎています。"));
     cells.resize(static_cast<size_t>(fields_));
     if (fromKept_) {
         kept_.readRow(cells);

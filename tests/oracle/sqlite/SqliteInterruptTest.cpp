@@ -45,7 +45,7 @@ TEST(SqliteInterrupt, EndsALongSortedQueryFromAnotherThread) {
     worker.join();
     EXPECT_TRUE(interrupted);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(database->LastServerErrText(), "interrupted");
+    EXPECT_EQ(database->LastServerErrText(), sjis(u"処理が中断されました（interrupted）。"));
     // The connection goes on working.
     auto next = database->CreateDynaset("SELECT DUMMY FROM DUAL", DynasetOption::ReadOnly);
     EXPECT_EQ(next.resultSet->value(0).bytes, "X");
