@@ -1,8 +1,15 @@
 #include "KeptRows.h"
 
+#include "DatabaseError.h"
+#include "TextCodec.h"
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace tarnwick::oracle::sqlite {
 namespace {
@@ -28,6 +35,69 @@ char* mapChunk(size_t size) {
     return chunk;
 }
 
+size_t chunkSizeFor(size_t bytes) {
+    return (bytes + ChunkSize - 1) / ChunkSize * ChunkSize;
+}
+
+// `what`: the directory or the operation that failed.
+[[noreturn]] void spillFailed(const std::string& what) {
+    throw DatabaseError(toCp932("メモリに収まらない結果の行を一時ファイルに置けません（" + what +
+                                ": " + std::strerror(errno) + "）。"));
+}
+
+std::string spillDirectory() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+// An unnamed file only the user can read, gone when closed.
+int openSpillFile() {
+    std::string dir = spillDirectory();
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one, unlinked at once.
+        std::string path = dir + "/tarnwick-rows-XXXXXX";
+        fd = mkostemp(path.data(), O_CLOEXEC);
+        if (fd >= 0)
+            unlink(path.c_str());
+    }
+    if (fd < 0)
+        spillFailed(dir);
+    return fd;
+}
+
+void writeAll(int fd, const char* p, size_t size, std::uint64_t offset) {
+    while (size > 0) {
+        ssize_t n = pwrite(fd, p, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            spillFailed("write");
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+}
+
+void readAll(int fd, char* p, size_t size, std::uint64_t offset) {
+    while (size > 0) {
+        ssize_t n = pread(fd, p, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            spillFailed("read");
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+}
+
 } // namespace
 
 void KeptRows::endLongCell(unsigned kind, size_t length) {
@@ -41,28 +111,64 @@ bool KeptRows::isMidnight() const {
     return std::memcmp(at_ + 1 + 10, " 00:00:00", 9) == 0;
 }
 
-void KeptRows::grow(size_t bound) {
-    size_t partial = static_cast<size_t>(at_ - rowStart_);
-    size_t size = (partial + bound + ChunkSize - 1) / ChunkSize * ChunkSize;
-    if (partial + bound > UINT32_MAX)
-        throw std::bad_alloc();
-    char* base = mapChunk(size);
-    if (partial)
-        std::memcpy(base, rowStart_, partial);
-    if (!chunks_.empty()) {
-        Chunk& last = chunks_.back();
-        last.end = rowStart_;
-        if (last.end == last.base) {
-            // No whole row in it.
-            unmap(last);
-            chunks_.pop_back();
-        }
-    }
-    chunks_.push_back({base, size, base});
-    mapped_ += size;
+void KeptRows::startChunk(char* base, size_t size, size_t partial) {
+    chunks_.push_back({base, size, 0, -1});
     rowStart_ = base;
     at_ = base + partial;
     end_ = base + size;
+}
+
+void KeptRows::grow(size_t bound) {
+    size_t partial = static_cast<size_t>(at_ - rowStart_);
+    if (partial + bound > UINT32_MAX)
+        throw std::bad_alloc();
+    size_t size = chunkSizeFor(partial + bound);
+    auto fresh = [&] {
+        char* base = mapChunk(size);
+        mapped_ += size;
+        if (partial)
+            std::memcpy(base, rowStart_, partial);
+        return base;
+    };
+    if (chunks_.empty()) {
+        startChunk(fresh(), size, partial);
+        return;
+    }
+    Chunk& last = chunks_.back();
+    last.used = static_cast<size_t>(rowStart_ - last.base);
+    if (last.used == 0) {
+        // No whole row in it: a larger chunk takes its place.
+        char* base = fresh();
+        unmap(last);
+        chunks_.pop_back();
+        startChunk(base, size, partial);
+        return;
+    }
+    if (mapped_ + size <= memoryLimit_) {
+        startChunk(fresh(), size, partial);
+        return;
+    }
+    spill(last);
+    if (last.size >= size) {
+        // Its memory takes the next rows.
+        char* base = last.base;
+        size_t lastSize = last.size;
+        std::memmove(base, rowStart_, partial);
+        last.base = nullptr;
+        startChunk(base, lastSize, partial);
+        return;
+    }
+    char* base = fresh();
+    unmap(last);
+    startChunk(base, size, partial);
+}
+
+void KeptRows::spill(Chunk& chunk) {
+    if (fd_ < 0)
+        fd_ = openSpillFile();
+    writeAll(fd_, chunk.base, chunk.used, fileEnd_);
+    chunk.fileOffset = static_cast<std::int64_t>(fileEnd_);
+    fileEnd_ += chunk.used;
 }
 
 void KeptRows::unmap(Chunk& chunk) {
@@ -73,9 +179,30 @@ void KeptRows::unmap(Chunk& chunk) {
     chunk.base = nullptr;
 }
 
+void KeptRows::enter(size_t index) {
+    Chunk& chunk = chunks_[index];
+    size_t used =
+        index + 1 < chunks_.size() ? chunk.used : static_cast<size_t>(rowStart_ - chunk.base);
+    if (chunk.fileOffset >= 0) {
+        if (readBuffer_.size < used) {
+            unmap(readBuffer_);
+            readBuffer_.size = chunkSizeFor(used);
+            readBuffer_.base = mapChunk(readBuffer_.size);
+            mapped_ += readBuffer_.size;
+        }
+        readAll(fd_, readBuffer_.base, used, static_cast<std::uint64_t>(chunk.fileOffset));
+        readAt_ = readBuffer_.base;
+    } else {
+        readAt_ = chunk.base;
+    }
+    readEnd_ = readAt_ + used;
+}
+
 void KeptRows::readRow(std::vector<CellView>& cells) {
+    if (readChunk_ >= chunks_.size())
+        throw DatabaseError("no kept row left to read");
     if (!readAt_)
-        readAt_ = chunks_.empty() ? nullptr : chunks_[readChunk_].base;
+        enter(readChunk_);
     cells.resize(fields_);
     if (dates_.capacity() < fields_ * 19)
         dates_.reserve(fields_ * 19);
@@ -121,24 +248,39 @@ void KeptRows::next() {
     if (readChunk_ >= chunks_.size())
         return;
     if (!readAt_)
-        readAt_ = chunks_[readChunk_].base;
+        enter(readChunk_);
     readAt_ = skipRow(readAt_);
-    if (readAt_ < rowsEnd(readChunk_))
+    if (readAt_ < readEnd_)
         return;
-    unmap(chunks_[readChunk_]);
+    Chunk& passed = chunks_[readChunk_];
+    if (passed.fileOffset >= 0) {
+        // Its disk space (and page cache) back at once; a file system that
+        // cannot punch holes frees it with the file.
+        fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, passed.fileOffset,
+                  static_cast<off_t>(passed.used));
+    }
+    unmap(passed);
     ++readChunk_;
-    readAt_ = readChunk_ < chunks_.size() ? chunks_[readChunk_].base : nullptr;
+    readAt_ = readEnd_ = nullptr;
+    if (readChunk_ < chunks_.size())
+        enter(readChunk_);
 }
 
 void KeptRows::release() {
     for (Chunk& chunk : chunks_)
         unmap(chunk);
+    unmap(readBuffer_);
+    readBuffer_ = {nullptr, 0, 0, -1};
     std::vector<Chunk>().swap(chunks_);
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    fileEnd_ = 0;
     mapped_ = 0;
     rows_ = 0;
     at_ = end_ = rowStart_ = nullptr;
     readChunk_ = 0;
-    readAt_ = nullptr;
+    readAt_ = readEnd_ = nullptr;
 }
 
 } // namespace tarnwick::oracle::sqlite

@@ -1,6 +1,6 @@
 #pragma once
-// Rows of a result kept in memory after they were counted, read once from
-// the first to the last.
+// Rows of a result kept after they were counted, read once from the first
+// to the last.
 //
 // Rows lie end to end in chunks of memory mapped straight from the system
 // (so freeing one gives its pages back at once, whatever the allocator's
@@ -10,6 +10,14 @@
 // kind << 5 | 31 followed by a 4-byte length, then its bytes. A date at
 // midnight keeps its date part only. The reader frees every chunk it has
 // passed, so the memory kept shrinks while the rows are read.
+//
+// At most `memoryLimit` bytes of chunks stay in memory: once they are full,
+// every further chunk is written to a spill file as soon as it is full and
+// read back (into one reused chunk) when the reader reaches it. The spill
+// file is made unnamed (O_TMPFILE, or unlinked at once) in $TMPDIR or /tmp,
+// readable by the user only, and goes with release(). Writing it fails with
+// DatabaseError (a full disk, no usable directory); the rows written so far
+// stay readable.
 // Thread: one thread at a time (the owning result set's).
 #include "Value.h"
 
@@ -22,7 +30,8 @@ namespace tarnwick::oracle::sqlite {
 
 class KeptRows {
 public:
-    explicit KeptRows(size_t fields = 0) : fields_(fields) {}
+    explicit KeptRows(size_t fields = 0, size_t memoryLimit = SIZE_MAX)
+        : fields_(fields), memoryLimit_(memoryLimit) {}
     ~KeptRows() { release(); }
     KeptRows(const KeptRows&) = delete;
     KeptRows& operator=(const KeptRows&) = delete;
@@ -49,8 +58,10 @@ public:
     }
 
     size_t rows() const { return rows_; }
-    // Memory the kept rows take.
+    // Memory the kept rows take (spilled rows not counted).
     size_t footprint() const { return mapped_; }
+    // Bytes of rows written to the spill file.
+    std::uint64_t spilledBytes() const { return fileEnd_; }
 
     // Reading, from the first row on. The views stay valid until next().
     void readRow(std::vector<CellView>& cells);
@@ -58,14 +69,15 @@ public:
     // there.
     void next();
 
-    // Frees every chunk.
+    // Frees every chunk and the spill file.
     void release();
 
 private:
     struct Chunk {
-        char* base;
-        size_t size;
-        char* end; // of its rows
+        char* base;              // null once unmapped
+        size_t size;             // of its mapping
+        size_t used;             // bytes of whole rows, once the chunk is full
+        std::int64_t fileOffset; // where its rows lie in the spill file, or -1
     };
     // The header kind of a date kept without its time part.
     static constexpr unsigned MidnightDate = 5;
@@ -77,13 +89,16 @@ private:
     void endLongCell(unsigned kind, size_t length);
     bool isMidnight() const;
     void grow(size_t bound);
+    void startChunk(char* base, size_t size, size_t partial);
+    void spill(Chunk& chunk);
     void unmap(Chunk& chunk);
-    const char* rowsEnd(size_t chunk) const {
-        return chunk + 1 < chunks_.size() ? chunks_[chunk].end : rowStart_;
-    }
+    // Makes chunk `index` readable (reading it back from the spill file)
+    // and points the reader at its first row.
+    void enter(size_t index);
     const char* skipRow(const char* p) const;
 
     size_t fields_;
+    size_t memoryLimit_;
     std::vector<Chunk> chunks_;
     size_t mapped_ = 0;
     size_t rows_ = 0;
@@ -92,9 +107,15 @@ private:
     char* end_ = nullptr;
     char* rowStart_ = nullptr;
     bool shortHeader_ = true;
-    // Reading: the chunk and the current row's start.
+    // The spill file and the end of what it holds.
+    int fd_ = -1;
+    std::uint64_t fileEnd_ = 0;
+    // Reading: the chunk, the current row's start and the end of the
+    // chunk's rows; spilled chunks are read back into readBuffer_.
     size_t readChunk_ = 0;
     const char* readAt_ = nullptr;
+    const char* readEnd_ = nullptr;
+    Chunk readBuffer_{nullptr, 0, 0, -1};
     // Dates at midnight with their time part again, for the current row.
     std::string dates_;
 };

@@ -1,12 +1,15 @@
 #include "SqliteConnection.h"
 
 #include "OracleFunctions.h"
+#include "SqliteEngine.h"
 #include "SqliteMessages.h"
 #include "SqliteResult.h"
 #include "StatementText.h"
 #include "TextCodec.h"
 
 #include <climits>
+#include <thread>
+#include <utility>
 
 namespace tarnwick::oracle::sqlite {
 namespace {
@@ -45,6 +48,8 @@ SqliteConnection::SqliteConnection(sqlite3* db, const std::string& user,
     try {
         dictionary_.user = toUtf8(user);
         dictionary_.area = area_.get();
+        // In place of the plain timeout the engine opened the file with.
+        sqlite3_busy_handler(db_, &SqliteConnection::busyWait, this);
         registerOracleFunctions(db_);
         installDictionary(db_, &dictionary_);
         userId_ = area_->logOn(dictionary_.user);
@@ -60,10 +65,30 @@ SqliteConnection::~SqliteConnection() {
     sqlite3_close_v2(db_);
 }
 
+int SqliteConnection::busyWait(void* connection, int count) {
+    auto& self = *static_cast<SqliteConnection*>(connection);
+    auto now = std::chrono::steady_clock::now();
+    std::uint64_t interrupts = self.interrupts_.load(std::memory_order_acquire);
+    if (count == 0) {
+        self.waitStart_ = now;
+        self.waitInterrupts_ = interrupts;
+        self.waitInterrupted_ = false;
+    } else if (interrupts != self.waitInterrupts_) {
+        self.waitInterrupted_ = true;
+        return 0;
+    }
+    if (now - self.waitStart_ >= std::chrono::milliseconds(BusyTimeoutMs))
+        return 0;
+    // Short steps: an interrupt is seen within one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
 void SqliteConnection::raise(int rc, const std::string& utf8Message, int position) {
     errorText_ = toCp932(japaneseMessage(utf8Message));
     errorPos_ = position;
-    if (rc == SQLITE_INTERRUPT)
+    bool waitInterrupted = std::exchange(waitInterrupted_, false);
+    if (rc == SQLITE_INTERRUPT || ((rc & 0xff) == SQLITE_BUSY && waitInterrupted))
         throw InterruptedError(errorText_);
     throw DatabaseError(errorText_);
 }
@@ -78,6 +103,7 @@ void SqliteConnection::resetError() {
 }
 
 void SqliteConnection::interrupt() {
+    interrupts_.fetch_add(1, std::memory_order_release);
     sqlite3_interrupt(db_);
 }
 

@@ -22,13 +22,18 @@
 // row included (its next row fails with InterruptedError); one sent while
 // nothing runs has no effect, so a caller stopping a worker also keeps its
 // own stop flag. Result sets that have counted their rows hold no running
-// statement while they are read.
+// statement while they are read. A statement waiting for another program's
+// lock on the database (up to BusyTimeoutMs) gives up as soon as interrupt()
+// arrives during the wait, and fails with InterruptedError as well.
 // Thread: one thread at a time under the call lock, except interrupt(),
 // which any thread may call at any time.
 #include "Dictionary.h"
 #include "Engine.h"
 #include "SqlArea.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <sqlite3.h>
 
@@ -53,8 +58,9 @@ public:
     void resetError() override;
     void interrupt() override;
 
-    // Memory a result set may keep for the rows RecordCount passes
-    // (SqliteResult::KeptBytesLimit unless changed; tests lower it).
+    // Memory a result set may keep for the rows RecordCount passes; the
+    // rest go to a temporary file (SqliteResult::KeptBytesLimit unless
+    // changed; tests lower it).
     void setResultMemoryLimit(size_t bytes) { resultMemoryLimit_ = bytes; }
 
     // For result sets: records SQLite's current error (code rc) at position
@@ -62,6 +68,9 @@ public:
     [[noreturn]] void raise(int rc);
 
 private:
+    // SQLite's busy handler: true (wait again) while the lock's wait is
+    // shorter than BusyTimeoutMs and no interrupt() came since it began.
+    static int busyWait(void* connection, int count);
     sqlite3_stmt* prepare(std::string_view statement, const BoundValues& values);
     [[noreturn]] void raise(int rc, const std::string& utf8Message, int position);
     void run(const char* sql);
@@ -73,6 +82,12 @@ private:
     std::string errorText_;
     int errorPos_ = 0;
     size_t resultMemoryLimit_;
+    // interrupt() calls so far (any thread); the count and the time when
+    // the current wait for a lock began; whether a wait ended for one.
+    std::atomic<std::uint64_t> interrupts_{0};
+    std::uint64_t waitInterrupts_ = 0;
+    std::chrono::steady_clock::time_point waitStart_;
+    bool waitInterrupted_ = false;
 };
 
 } // namespace tarnwick::oracle::sqlite

@@ -97,8 +97,7 @@ struct ValueOut {
 SqliteResult::SqliteResult(SqliteConnection& connection, sqlite3_stmt* statement,
                            size_t keptBytesLimit)
     : connection_(connection), statement_(statement), fields_(sqlite3_column_count(statement)),
-      keptBytesLimit_(keptBytesLimit), liveRow_(static_cast<size_t>(fields_)),
-      kept_(static_cast<size_t>(fields_)) {
+      liveRow_(static_cast<size_t>(fields_)), kept_(static_cast<size_t>(fields_), keptBytesLimit) {
     try {
         stepLive();
     } catch (...) {
@@ -195,54 +194,31 @@ void SqliteResult::moveNext() {
     if (position_ >= total_) {
         eof_ = true;
         kept_.release();
-        return;
-    }
-    if (static_cast<size_t>(position_ - keptBase_) < kept_.rows())
-        return;
-    // Past the kept rows: run the query again up to this row.
-    fromKept_ = false;
-    kept_.release();
-    sqlite3_reset(statement_);
-    std::int64_t wanted = position_;
-    for (position_ = 0;; ++position_) {
-        stepLive();
-        if (eof_ || position_ == wanted)
-            return;
     }
 }
 
 std::int64_t SqliteResult::recordCount() {
     if (total_ >= 0)
         return total_;
-    // Live on a row: keep it and every row after it while memory allows.
-    keptBase_ = position_;
+    // Live on a row: keep it and every row after it.
     kept_.release();
-    bool keeping = true;
-    auto keep = [&] {
-        for (int k = 0; k < fields_; ++k)
-            appendCell(kept_, k);
-        kept_.endRow();
-        keeping = kept_.footprint() < keptBytesLimit_;
-    };
-    keep();
-    std::int64_t rows = 1;
-    for (;;) {
-        int rc = sqlite3_step(statement_);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW) {
-            try {
+    std::int64_t rows = 0;
+    try {
+        for (int rc = SQLITE_ROW; rc != SQLITE_DONE; rc = sqlite3_step(statement_)) {
+            if (rc != SQLITE_ROW)
                 fail(rc);
-            } catch (...) {
-                sqlite3_reset(statement_);
-                throw;
-            }
+            for (int k = 0; k < fields_; ++k)
+                appendCell(kept_, k);
+            kept_.endRow();
+            ++rows;
         }
-        ++rows;
-        if (keeping)
-            keep();
+    } catch (...) {
+        eof_ = true;
+        kept_.release();
+        sqlite3_reset(statement_);
+        throw;
     }
-    sqlite3_reset(statement_);
+    sqlite3_reset(statement_); // ends its read of the database at once
     total_ = position_ + rows;
     fromKept_ = true;
     liveRowReady_ = false;

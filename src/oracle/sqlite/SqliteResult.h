@@ -2,13 +2,15 @@
 // A query's result on the SQLite engine.
 //
 // Rows are stepped from the statement as they are read. RecordCount steps
-// the rest of the result once, counting, and keeps the rows it passes
-// (converted, in a RowStore) so that reading goes on from memory without
-// stepping again; the memory of rows read is freed as reading moves on. At
-// most KeptBytesLimit bytes are kept: past that the rows
-// are only counted, and reading beyond the kept ones runs the query again
-// and skips to its place (so a huge result costs a second pass instead of
-// unbounded memory).
+// the rest of the result once, counting, and keeps every row it passes
+// (converted, in KeptRows) so that reading goes on without stepping again;
+// the memory of rows read is freed as reading moves on. Every row read
+// comes from the one execution of the statement: the query never runs a
+// second time, so a change made after the count (a rolled-back trial on
+// this connection, another program's commit) never shows. Of the kept
+// rows, at most the connection's memory limit (KeptBytesLimit by default)
+// stays in memory; the rest goes to a temporary file and is read back
+// from there.
 //
 // Cells: NULL -> Null; integers and reals -> Number text ("42", "0.5",
 // "1.5E+20"); text -> CP932 without trailing blanks, or a Date
@@ -32,8 +34,8 @@ public:
     static constexpr size_t KeptBytesLimit = 128u << 20;
 
     // Takes the prepared, bound statement and steps to its first row;
-    // keeps at most keptBytesLimit bytes of rows. Throws DatabaseError (the
-    // connection's last error set).
+    // keeps at most keptBytesLimit bytes of counted rows in memory. Throws
+    // DatabaseError (the connection's last error set).
     SqliteResult(SqliteConnection& connection, sqlite3_stmt* statement,
                  size_t keptBytesLimit = KeptBytesLimit);
     ~SqliteResult() override;
@@ -61,7 +63,6 @@ private:
     SqliteConnection& connection_;
     sqlite3_stmt* statement_;
     int fields_;
-    size_t keptBytesLimit_;
     std::vector<std::string> names_;
     std::vector<int> types_;
     bool eof_ = false;
@@ -73,11 +74,10 @@ private:
     RowStore liveRow_;
     bool liveRowReady_ = false;
 
-    // Rows from keptBase_ on, after RecordCount; read (and freed) as the
+    // The rows from the one RecordCount reached on, read (and freed) as the
     // current row moves on.
     mutable KeptRows kept_;
     mutable std::vector<CellView> keptCells_;
-    std::int64_t keptBase_ = 0;
     bool fromKept_ = false;
 };
 

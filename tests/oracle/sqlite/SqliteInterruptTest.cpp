@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <thread>
 
 using namespace tarnwick::oracle;
@@ -49,6 +50,47 @@ TEST(SqliteInterrupt, EndsALongSortedQueryFromAnotherThread) {
     // The connection goes on working.
     auto next = database->CreateDynaset("SELECT DUMMY FROM DUAL", DynasetOption::ReadOnly);
     EXPECT_EQ(next.resultSet->value(0).bytes, "X");
+}
+
+// Another program holds the database locked: the open waits for the lock,
+// and an interrupt ends that wait at once rather than after the busy
+// timeout; once the lock goes the same connection reads again.
+TEST(SqliteInterrupt, EndsTheWaitForAnotherProgramsLock) {
+    ScratchDatabase scratch;
+    scratch.exec("CREATE TABLE T(A INTEGER); INSERT INTO T VALUES(1);");
+    auto database = std::make_shared<Database>(
+        makeCallLock(),
+        std::shared_ptr<EngineConnection>(sqlite::open(scratch.connectString(), "scott/tiger")));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(scratch.path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    std::atomic<bool> started = false;
+    std::atomic<bool> interrupted = false;
+    std::thread worker([&] {
+        started = true;
+        try {
+            database->CreateDynaset("SELECT A FROM T", DynasetOption::ReadOnly);
+        } catch (const InterruptedError&) {
+            interrupted = true;
+        } catch (const DatabaseError&) {
+        }
+    });
+    while (!started)
+        std::this_thread::yield();
+    // Well inside the wait for the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto stop = std::chrono::steady_clock::now();
+    database->interrupt();
+    worker.join();
+    auto waited = std::chrono::steady_clock::now() - stop;
+    EXPECT_TRUE(interrupted);
+    EXPECT_LT(waited, std::chrono::milliseconds(sqlite::BusyTimeoutMs / 3));
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    auto next = database->CreateDynaset("SELECT A FROM T", DynasetOption::ReadOnly);
+    EXPECT_EQ(next.resultSet->value(0).bytes, "1");
 }
 
 } // namespace

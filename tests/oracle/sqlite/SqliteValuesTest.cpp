@@ -3,12 +3,39 @@
 #include "ScratchDatabase.h"
 #include "SqliteConnection.h"
 #include "SqliteEngine.h"
+#include "SqliteResult.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace tarnwick::oracle;
 
 namespace {
+
+// Sets an environment variable while it lives, then puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 class SqliteValues : public ::testing::Test {
 protected:
@@ -193,7 +220,7 @@ TEST_F(SqliteValues, RecordCountCountsAllRowsAndReadingGoesOn) {
     EXPECT_EQ(empty->recordCount(), 0);
 }
 
-TEST_F(SqliteValues, RecordCountBeyondTheMemoryLimitRunsTheQueryAgain) {
+TEST_F(SqliteValues, RecordCountBeyondTheMemoryLimitReadsOnFromTheSpilledRows) {
     fillRows(scratch, 3000);
     dynamic_cast<sqlite::SqliteConnection&>(*db).setResultMemoryLimit(4096);
     auto result = db->openQuery("SELECT N, S FROM R ORDER BY N", {});
@@ -202,9 +229,80 @@ TEST_F(SqliteValues, RecordCountBeyondTheMemoryLimitRunsTheQueryAgain) {
     expectRowsFrom(*result, 2, 3000);
 }
 
+// Counted rows past the memory limit go to an unnamed temporary file, so
+// what is read after the count is the result of the one execution, whatever
+// happens to the table meanwhile: a trial UPDATE on the same connection
+// (rolled back only after the rows are read), or a DELETE another program
+// commits.
+TEST_F(SqliteValues, RowsPastTheMemoryLimitAreThoseOfTheOneExecution) {
+    constexpr int Rows = 150000; // about 14 MB of kept rows: several chunks
+    scratch.exec("CREATE TABLE T(ID INTEGER PRIMARY KEY, V VARCHAR2(80));"
+                 "WITH RECURSIVE C(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM C WHERE N < " +
+                 std::to_string(Rows) + ") INSERT INTO T SELECT N, printf('%080d', N) FROM C;");
+    dynamic_cast<sqlite::SqliteConnection&>(*db).setResultMemoryLimit(64 << 10);
+    std::string tmp = scratch.dir() + "/tmp";
+    std::filesystem::create_directory(tmp);
+    ScopedEnv tmpdir("TMPDIR", tmp);
+
+    struct Case {
+        const char* name;
+        std::function<void()> meddle;
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        {"trial UPDATE on this connection",
+         [&] {
+             db->begin();
+             EXPECT_EQ(db->execute("UPDATE T SET V = 'DIRTY'", {}), Rows);
+         },
+         [&] { db->rollback(); }},
+        {"DELETE committed by another program",
+         [&] { scratch.exec("DELETE FROM T WHERE ID > 100000"); }, [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = db->openQuery("SELECT ID, V FROM T ORDER BY ID", {});
+        ASSERT_EQ(result->recordCount(), Rows);
+        // The spill file has no name: nothing shows in its directory.
+        EXPECT_TRUE(std::filesystem::is_empty(tmp));
+        c.meddle();
+        std::vector<CellView> cells;
+        int id = 1;
+        for (; !result->eof(); result->moveNext(), ++id) {
+            result->readRow(cells);
+            ASSERT_EQ(cells[0].bytes, std::to_string(id));
+            ASSERT_EQ(cells[1].bytes,
+                      std::string(80 - std::to_string(id).size(), '0') + std::to_string(id));
+        }
+        EXPECT_EQ(id, Rows + 1);
+        EXPECT_THROW(result->value(0), DatabaseError);
+        c.undo();
+    }
+}
+
+// Without a directory for the temporary file the count fails with its
+// reason rather than showing fewer or other rows; the connection goes on.
+TEST_F(SqliteValues, ACountThatCannotSpillFailsClearly) {
+    fillRows(scratch, 100000);
+    dynamic_cast<sqlite::SqliteConnection&>(*db).setResultMemoryLimit(4096);
+    ScopedEnv tmpdir("TMPDIR", scratch.dir() + "/missing");
+    auto result = db->openQuery("SELECT N, S FROM R ORDER BY N", {});
+    try {
+        result->recordCount();
+        ADD_FAILURE() << "the count succeeded without a temporary file";
+    } catch (const DatabaseError& error) {
+        EXPECT_NE(std::string(error.what()).find(sjis(u"一時ファイル")), std::string::npos);
+    }
+    EXPECT_TRUE(result->eof());
+    auto small = db->openQuery("SELECT N, S FROM R WHERE N <= 10 ORDER BY N", {});
+    EXPECT_EQ(small->recordCount(), 10);
+    expectRowsFrom(*small, 1, 10);
+}
+
 // Rows kept by RecordCount read back exactly as rows stepped live: short
 // and long cells, NULLs, dates with and without a time, and a blob larger
-// than a block of kept rows, over enough rows to fill several blocks.
+// than a block of kept rows, over enough rows to fill several blocks; kept
+// in memory and spilled to the temporary file.
 TEST_F(SqliteValues, KeptRowsReadBackAsLiveRows) {
     scratch.exec("CREATE TABLE K(N INTEGER, S VARCHAR2(200), D DATE, B BLOB, R REAL);"
                  "WITH RECURSIVE C(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM C WHERE N < 40000)"
@@ -216,29 +314,34 @@ TEST_F(SqliteValues, KeptRowsReadBackAsLiveRows) {
                  " CASE WHEN N = 20000 THEN zeroblob(9000000) WHEN N % 7 = 0 THEN X'00FF' END,"
                  " N / 8.0 FROM C;");
     const char* query = "SELECT N, S, D, B, R FROM K ORDER BY N";
-    auto live = db->openQuery(query, {});
-    auto kept = db->openQuery(query, {});
-    for (int k = 0; k < 5; ++k)
-        kept->moveNext(), live->moveNext();
-    ASSERT_EQ(kept->recordCount(), 40000);
-    std::vector<CellView> liveCells, keptCells;
-    int rows = 0;
-    for (; !live->eof(); live->moveNext(), kept->moveNext(), ++rows) {
-        ASSERT_FALSE(kept->eof());
-        live->readRow(liveCells);
-        kept->readRow(keptCells);
-        ASSERT_EQ(keptCells.size(), liveCells.size());
-        for (size_t c = 0; c < liveCells.size(); ++c) {
-            ASSERT_EQ(keptCells[c].kind, liveCells[c].kind) << "row " << rows << " field " << c;
-            ASSERT_EQ(keptCells[c].bytes, liveCells[c].bytes) << "row " << rows << " field " << c;
+    for (size_t memoryLimit : {sqlite::SqliteResult::KeptBytesLimit, size_t{0}}) {
+        SCOPED_TRACE("memory limit " + std::to_string(memoryLimit));
+        dynamic_cast<sqlite::SqliteConnection&>(*db).setResultMemoryLimit(memoryLimit);
+        auto live = db->openQuery(query, {});
+        auto kept = db->openQuery(query, {});
+        for (int k = 0; k < 5; ++k)
+            kept->moveNext(), live->moveNext();
+        ASSERT_EQ(kept->recordCount(), 40000);
+        std::vector<CellView> liveCells, keptCells;
+        int rows = 0;
+        for (; !live->eof(); live->moveNext(), kept->moveNext(), ++rows) {
+            ASSERT_FALSE(kept->eof());
+            live->readRow(liveCells);
+            kept->readRow(keptCells);
+            ASSERT_EQ(keptCells.size(), liveCells.size());
+            for (size_t c = 0; c < liveCells.size(); ++c) {
+                ASSERT_EQ(keptCells[c].kind, liveCells[c].kind) << "row " << rows << " field " << c;
+                ASSERT_EQ(keptCells[c].bytes, liveCells[c].bytes)
+                    << "row " << rows << " field " << c;
+            }
+            if (rows % 997 == 0) {
+                for (int c = 0; c < 5; ++c)
+                    ASSERT_EQ(kept->value(c), live->value(c));
+            }
         }
-        if (rows % 997 == 0) {
-            for (int c = 0; c < 5; ++c)
-                ASSERT_EQ(kept->value(c), live->value(c));
-        }
+        EXPECT_EQ(rows, 39995);
+        EXPECT_TRUE(kept->eof());
     }
-    EXPECT_EQ(rows, 39995);
-    EXPECT_TRUE(kept->eof());
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarnwick::oracle;
@@ -113,6 +114,27 @@ private slots:
         QVERIFY2(blocked.elapsed() < 2000, "the stop waited for the sort");
         QCOMPARE(form->controller().state(), 0);
         QCOMPARE(model().fieldName(0), u"EMPNO"_s); // the earlier grid stays
+        QCOMPARE(fill("SELECT ENAME FROM EMP WHERE EMPNO = 7369"), QString());
+        QCOMPARE(cell(0, 0), u"鈴木"_s);
+    }
+
+    // Another program holds the database locked: the fill waits for the
+    // lock, and a stop ends that wait at once, not after the busy timeout.
+    void stopWhileAnotherProgramHoldsTheLock() {
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(scratch->path().c_str(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        form->StartFetch("SELECT EMPNO FROM EMP", database);
+        QTest::qWait(200);
+        QCOMPARE(corner(), u"抽出中"_s);
+        QElapsedTimer blocked;
+        blocked.start();
+        form->StopFetch();
+        qint64 waited = blocked.elapsed();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QVERIFY2(waited < 1000, qPrintable(u"the stop waited %1 ms for the lock"_s.arg(waited)));
+        QCOMPARE(form->controller().state(), 0);
         QCOMPARE(fill("SELECT ENAME FROM EMP WHERE EMPNO = 7369"), QString());
         QCOMPARE(cell(0, 0), u"鈴木"_s);
     }
