@@ -229,16 +229,23 @@ TEST_F(SqliteValues, RecordCountBeyondTheMemoryLimitReadsOnFromTheSpilledRows) {
     expectRowsFrom(*result, 2, 3000);
 }
 
+// T(ID, V VARCHAR2(80)) with rows 1.. WideRows, V the ID in 80 digits:
+// about 14 MB of kept rows, several chunks of them.
+constexpr int WideRows = 150000;
+void fillWideRows(ScratchDatabase& scratch) {
+    scratch.exec("CREATE TABLE T(ID INTEGER PRIMARY KEY, V VARCHAR2(80));"
+                 "WITH RECURSIVE C(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM C WHERE N < " +
+                 std::to_string(WideRows) + ") INSERT INTO T SELECT N, printf('%080d', N) FROM C;");
+}
+
 // Counted rows past the memory limit go to an unnamed temporary file, so
 // what is read after the count is the result of the one execution, whatever
 // happens to the table meanwhile: a trial UPDATE on the same connection
 // (rolled back only after the rows are read), or a DELETE another program
 // commits.
 TEST_F(SqliteValues, RowsPastTheMemoryLimitAreThoseOfTheOneExecution) {
-    constexpr int Rows = 150000; // about 14 MB of kept rows: several chunks
-    scratch.exec("CREATE TABLE T(ID INTEGER PRIMARY KEY, V VARCHAR2(80));"
-                 "WITH RECURSIVE C(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM C WHERE N < " +
-                 std::to_string(Rows) + ") INSERT INTO T SELECT N, printf('%080d', N) FROM C;");
+    constexpr int Rows = WideRows;
+    fillWideRows(scratch);
     dynamic_cast<sqlite::SqliteConnection&>(*db).setResultMemoryLimit(64 << 10);
     std::string tmp = scratch.dir() + "/tmp";
     std::filesystem::create_directory(tmp);
@@ -283,10 +290,11 @@ TEST_F(SqliteValues, RowsPastTheMemoryLimitAreThoseOfTheOneExecution) {
 // Without a directory for the temporary file the count fails with its
 // reason rather than showing fewer or other rows; the connection goes on.
 TEST_F(SqliteValues, ACountThatCannotSpillFailsClearly) {
-    fillRows(scratch, 100000);
+    fillWideRows(scratch);
+    fillRows(scratch, 10);
     dynamic_cast<sqlite::SqliteConnection&>(*db).setResultMemoryLimit(4096);
     ScopedEnv tmpdir("TMPDIR", scratch.dir() + "/missing");
-    auto result = db->openQuery("SELECT N, S FROM R ORDER BY N", {});
+    auto result = db->openQuery("SELECT ID, V FROM T", {});
     try {
         result->recordCount();
         ADD_FAILURE() << "the count succeeded without a temporary file";
@@ -294,7 +302,7 @@ TEST_F(SqliteValues, ACountThatCannotSpillFailsClearly) {
         EXPECT_NE(std::string(error.what()).find(sjis(u"一時ファイル")), std::string::npos);
     }
     EXPECT_TRUE(result->eof());
-    auto small = db->openQuery("SELECT N, S FROM R WHERE N <= 10 ORDER BY N", {});
+    auto small = db->openQuery("SELECT N, S FROM R ORDER BY N", {});
     EXPECT_EQ(small->recordCount(), 10);
     expectRowsFrom(*small, 1, 10);
 }
