@@ -2,6 +2,7 @@
 #include "Fonts.h"
 #include "Form1.h"
 #include "KeychainCredentialStore.h"
+#include "ProgramOptions.h"
 #include "QtUserDialogs.h"
 #include "SettingsStore.h"
 #include "SharedState.h"
@@ -13,14 +14,27 @@
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char* argv[]) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    switch (tarnwick::program::programRequest(arguments)) {
+    case tarnwick::program::Request::Help:
+        std::cout << tarnwick::program::helpText() << std::flush;
+        return std::cout ? 0 : 1;
+    case tarnwick::program::Request::Version:
+        std::cout << tarnwick::program::versionText() << std::flush;
+        return std::cout ? 0 : 1;
+    case tarnwick::program::Request::Run:
+        break;
+    }
     tarnwick::tuneAllocatorForLargeTexts();
     tarnwick::SharedState state;
     // Taken before QApplication removes the arguments it understands.
-    state.arguments.assign(argv + 1, argv + argc);
+    state.arguments = arguments;
     tarnwick::TerminationSignal::install();
     // A save past a file-size limit then fails with EFBIG, keeps the old
     // file and is reported, instead of killing the process mid-close.

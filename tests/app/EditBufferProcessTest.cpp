@@ -59,6 +59,8 @@ private slots:
     void roundTrip();
     void endsSoonAfterClose_data();
     void endsSoonAfterClose();
+    void informationOptions_data();
+    void informationOptions();
 };
 
 void EditBufferProcessTest::roundTrip_data() {
@@ -96,6 +98,39 @@ void EditBufferProcessTest::roundTrip() {
     QFile settings(dir.filePath(u"Tarnwick.ini"_s));
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QCOMPARE(settings.readAll(), QByteArray("[Environment]\r\nUID\r\nDSN\r\nwStrSQL\r\n"));
+}
+
+void EditBufferProcessTest::informationOptions_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QByteArray>("expectedStart");
+    QTest::newRow("--help") << u"--help"_s << QByteArray("使い方: tarnwick [ファイル]\n");
+    QTest::newRow("-h") << u"-h"_s << QByteArray("使い方: tarnwick [ファイル]\n");
+    QTest::newRow("--version") << u"--version"_s
+                               << QByteArray("tarnwick " TARNWICK_VERSION "\n");
+}
+
+// Asked for help or the version, the program answers on standard output and
+// ends without a window: with no display to open one on, starting the user
+// interface would fail.
+void EditBufferProcessTest::informationOptions() {
+    QFETCH(QString, option);
+    QFETCH(QByteArray, expectedStart);
+    QTemporaryDir dir;
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TARNWICK_EXECUTABLE), {option});
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(program.readAllStandardOutput().startsWith(expectedStart));
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    // Nothing of a run happened: no settings file written.
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 void EditBufferProcessTest::endsSoonAfterClose_data() {
