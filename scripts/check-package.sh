@@ -23,7 +23,7 @@ need() {
     fi
 }
 need ' Package: tarnwick$' "$work/info" "the package name"
-need ' Depends: .*libQt6Widgets6' "$work/info" "Depends computed from the linked libraries"
+need ' Depends: .*libqt6widgets6' "$work/info" "Depends computed from the linked libraries"
 need ' Depends: .*qt6-qpa-plugins' "$work/info" "Depends on the platform plugin"
 need ' Recommends: .*gnome-keyring' "$work/info" "Recommends for the keyring"
 for f in ./usr/bin/tarnwick ./usr/bin/tarnwick-convert \
@@ -46,7 +46,7 @@ if command -v appstreamcli >/dev/null; then
 fi
 if command -v lintian >/dev/null; then
     # Errors only; warnings and informational tags are printed, not fatal.
-    lintian --no-tag-display-limit "$deb" >"$work/lintian" 2>&1 || true
+    lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
     cat "$work/lintian"
     if grep -q '^E:' "$work/lintian"; then
         echo "package: lintian reports errors" >&2
