@@ -43,6 +43,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     try {
         QApplication::setApplicationName(u"Tarnwick"_s);
+        // Ties the windows to the menu entry and its icon.
+        QGuiApplication::setDesktopFileName(u"io.github.tarnwick.Tarnwick"_s);
         tarnwick::fonts::registerSubstitutions();
         tarnwick::installJapaneseTranslations(app);
         // Message and input boxes too, not only the main window.

@@ -105,8 +105,7 @@ void EditBufferProcessTest::informationOptions_data() {
     QTest::addColumn<QByteArray>("expectedStart");
     QTest::newRow("--help") << u"--help"_s << QByteArray("使い方: tarnwick [ファイル]\n");
     QTest::newRow("-h") << u"-h"_s << QByteArray("使い方: tarnwick [ファイル]\n");
-    QTest::newRow("--version") << u"--version"_s
-                               << QByteArray("tarnwick " TARNWICK_VERSION "\n");
+    QTest::newRow("--version") << u"--version"_s << QByteArray("tarnwick " TARNWICK_VERSION "\n");
 }
 
 // Asked for help or the version, the program answers on standard output and

@@ -33,6 +33,8 @@ std::string_view helpText() {
            "コード変換をコマンドラインで行うには tarnwick-convert を使います。\n";
 }
 
-std::string versionText() { return "tarnwick " TARNWICK_VERSION "\n"; }
+std::string versionText() {
+    return "tarnwick " TARNWICK_VERSION "\n";
+}
 
 } // namespace tarnwick::program
