@@ -17,6 +17,8 @@
 //   positions can be counted without encoding.
 // Thread: all functions may be called from any thread; the tables are built
 // once, on first use, from glibc's iconv.
+#include "Cp932Bytes.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,10 +51,5 @@ std::u16string roundTrip(std::u16string_view text);
 // Bytes that encode() writes for the unit `c` (1 or 2). A surrogate pair
 // becomes one '?': its high half counts 1, its low half 0.
 int byteWidth(char16_t c);
-
-// True for the first byte of a double-byte character.
-inline bool isLeadByte(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
 
 } // namespace tarnwick::cp932

@@ -1,23 +1,11 @@
 #include "TextCommands.h"
 
-#include "Cp932.h"
+#include "Cp932Bytes.h"
 
 #include <algorithm>
 
 namespace tarnwick::textcommands {
 namespace {
-
-template <char From, char To> std::string convertCase(std::string_view text) {
-    std::string out(text);
-    for (size_t i = 0; i < out.size(); ++i) {
-        auto b = static_cast<unsigned char>(out[i]);
-        if (cp932::isLeadByte(b))
-            ++i;
-        else if (b >= From && b <= From + 25)
-            out[i] = static_cast<char>(b - From + To);
-    }
-    return out;
-}
 
 struct Region {
     size_t begin, end;
@@ -37,11 +25,11 @@ bool startsLine(std::string_view text, size_t pos) {
 } // namespace
 
 std::string toUpper(std::string_view text) {
-    return convertCase<'a', 'A'>(text);
+    return cp932::upperAscii(text);
 }
 
 std::string toLower(std::string_view text) {
-    return convertCase<'A', 'a'>(text);
+    return cp932::lowerAscii(text);
 }
 
 std::string indent(std::string_view text, size_t selStart, size_t selLength) {

@@ -62,7 +62,7 @@ int InputBytes::spill(int fd) {
     ownsFd_ = true;
     start_ = 0;
 
-    char* const room = buffer_.spare(PieceBytes);
+    char* const room = buffer_.room(PieceBytes);
     int error = 0;
     for (;;) {
         const ssize_t got = ::read(fd, room, PieceBytes);
@@ -97,7 +97,7 @@ int InputBytes::forEachPiece(const std::function<bool(std::string_view)>& take) 
 }
 
 int InputBytes::readFilePieces(const std::function<bool(std::string_view)>& take) {
-    char* const room = buffer_.spare(PieceBytes);
+    char* const room = buffer_.room(PieceBytes);
     off_t at = start_;
     for (;;) {
         const ssize_t got = ::pread(fd_, room, PieceBytes, at);

@@ -1,5 +1,7 @@
 #include "StatementPreparation.h"
 
+#include "Cp932Bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -135,10 +137,7 @@ bool IsSelectStatement(std::string_view statement) {
         return false;
     constexpr std::string_view Select = "SELECT";
     for (size_t k = 0; k < Select.size(); ++k) {
-        char c = rest[k];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != Select[k])
+        if (cp932::upperAscii(rest[k]) != Select[k])
             return false;
     }
     return true;

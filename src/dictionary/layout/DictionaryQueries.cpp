@@ -1,14 +1,10 @@
 #include "DictionaryQueries.h"
 
+#include "Cp932Bytes.h"
+
 namespace tarnwick::dictionary {
 
 namespace {
-
-// Lead bytes of double-byte CP932 characters; the byte after one is part of
-// the character, whatever its value.
-bool isLeadByte(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
 
 // The index kind of a column is the greatest UNIQUENESS over the owner's
 // indexes of the table that hold it. The index is joined on owner and name,
@@ -46,15 +42,7 @@ std::string logonUserName(std::string_view userPassword) {
     const size_t slash = userPassword.find('/');
     if (slash == std::string_view::npos)
         return {};
-    std::string name(userPassword.substr(0, slash));
-    for (size_t i = 0; i < name.size(); ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (isLeadByte(c))
-            ++i;
-        else if (c >= 'a' && c <= 'z')
-            name[i] = static_cast<char>(c - 'a' + 'A');
-    }
-    return name;
+    return cp932::upperAscii(userPassword.substr(0, slash));
 }
 
 Query tableListQuery() {

@@ -1,6 +1,6 @@
 #include "OciContext.h"
 
-#include "Utf8Bridge.h"
+#include "Cp932Utf8.h"
 
 #include <cstring>
 #include <string>
@@ -127,12 +127,12 @@ void OciContext::release() {
 }
 
 std::string OciContext::toClient(std::string_view cp932) const {
-    return utf8_ ? utf8FromCp932(cp932) : std::string(cp932);
+    return utf8_ ? cp932::toUtf8(cp932) : std::string(cp932);
 }
 
 void OciContext::appendFromClient(std::string_view client, std::string& out) const {
     if (utf8_)
-        appendCp932FromUtf8(client, out);
+        cp932::appendCp932(out, client);
     else
         out.append(client);
 }
@@ -170,7 +170,7 @@ void OciContext::fail(sword status, OCIStmt* stmt, std::string_view statement) {
         ub2 offset = 0;
         if (oci.AttrGet(stmt, OCI_HTYPE_STMT, &offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET,
                         err_) == OCI_SUCCESS)
-            position = utf8_ ? static_cast<int>(cp932OffsetOf(statement, offset)) : offset;
+            position = utf8_ ? static_cast<int>(cp932::cp932OffsetOf(statement, offset)) : offset;
     }
     lastErrorText_ = message;
     lastErrorPos_ = position;

@@ -1,5 +1,7 @@
 #include "DateFormat.h"
 
+#include "Cp932Bytes.h"
+
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -24,10 +26,6 @@ bool valid(const DateTime& d) {
     return d.year >= 1 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
            d.day <= daysIn(d.year, d.month) && d.hour >= 0 && d.hour < 24 && d.minute >= 0 &&
            d.minute < 60 && d.second >= 0 && d.second < 60;
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool isDigit(char c) {
@@ -94,7 +92,7 @@ std::vector<Token> tokenize(std::string_view model) {
                 continue;
             bool same = true;
             for (size_t k = 0; k < n.size(); ++k)
-                same = same && upper(model[i + k]) == n[k];
+                same = same && cp932::upperAscii(model[i + k]) == n[k];
             if (same) {
                 tokens.push_back({element, std::string(n)});
                 i += n.size();
@@ -271,8 +269,9 @@ DateTime parseDate(std::string_view text, std::string_view model) {
             bool found = false;
             for (size_t m = 0; m < MonthNames.size() && !found; ++m) {
                 std::string_view name(MonthNames[m]);
-                if (text.size() - i >= 3 && upper(text[i]) == name[0] &&
-                    upper(text[i + 1]) == name[1] && upper(text[i + 2]) == name[2]) {
+                if (text.size() - i >= 3 && cp932::upperAscii(text[i]) == name[0] &&
+                    cp932::upperAscii(text[i + 1]) == name[1] &&
+                    cp932::upperAscii(text[i + 2]) == name[2]) {
                     d.month = static_cast<int>(m) + 1;
                     i += 3;
                     found = true;
@@ -302,10 +301,10 @@ DateTime parseDate(std::string_view text, std::string_view model) {
             d.second = number(2);
             break;
         case Element::Meridian: {
-            if (text.size() - i < 2 || upper(text[i + 1]) != 'M' ||
-                (upper(text[i]) != 'A' && upper(text[i]) != 'P'))
+            if (text.size() - i < 2 || cp932::upperAscii(text[i + 1]) != 'M' ||
+                (cp932::upperAscii(text[i]) != 'A' && cp932::upperAscii(text[i]) != 'P'))
                 throw fail();
-            pm = upper(text[i]) == 'P';
+            pm = cp932::upperAscii(text[i]) == 'P';
             i += 2;
             break;
         }
@@ -313,7 +312,7 @@ DateTime parseDate(std::string_view text, std::string_view model) {
             break;
         case Element::Separator:
             if (i < text.size() && !isDigit(text[i]) &&
-                !(upper(text[i]) >= 'A' && upper(text[i]) <= 'Z'))
+                !(cp932::upperAscii(text[i]) >= 'A' && cp932::upperAscii(text[i]) <= 'Z'))
                 ++i;
             else if (i < text.size() || token.text != " ")
                 throw fail();

@@ -1,8 +1,8 @@
 #include "Dictionary.h"
 
+#include "Cp932Utf8.h"
 #include "DatabaseError.h"
 #include "OracleTypes.h"
-#include "TextCodec.h"
 
 #include <cstdint>
 #include <string_view>
@@ -225,7 +225,8 @@ void exec(sqlite3* db, const std::string& sql) {
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         std::string text = message ? message : "";
         sqlite3_free(message);
-        throw DatabaseError(toCp932("データディクショナリを準備できません（" + text + "）。"));
+        throw DatabaseError(
+            cp932::toCp932("データディクショナリを準備できません（" + text + "）。"));
     }
 }
 
@@ -249,7 +250,7 @@ void installDictionary(sqlite3* db, DictionaryContext* context) {
             SQLITE_OK ||
         sqlite3_create_module_v2(db, "tarnwick_users", &snapshotModule, usersModule, destroy) !=
             SQLITE_OK)
-        throw DatabaseError(toCp932("データディクショナリを準備できません。"));
+        throw DatabaseError(cp932::toCp932("データディクショナリを準備できません。"));
 
     struct Function {
         const char* name;
@@ -263,7 +264,7 @@ void installDictionary(sqlite3* db, DictionaryContext* context) {
           Function{"tarnwick_type_scale", typeScale, 1}}) {
         if (sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                        context, f.call, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw DatabaseError(toCp932("データディクショナリを準備できません。"));
+            throw DatabaseError(cp932::toCp932("データディクショナリを準備できません。"));
     }
 
     exec(db, DictionarySql);

@@ -1,7 +1,7 @@
 #include "KeptRows.h"
 
+#include "Cp932Utf8.h"
 #include "DatabaseError.h"
-#include "TextCodec.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -41,8 +41,8 @@ size_t chunkSizeFor(size_t bytes) {
 
 // `what`: the directory or the operation that failed.
 [[noreturn]] void spillFailed(const std::string& what) {
-    throw DatabaseError(toCp932("メモリに収まらない結果の行を一時ファイルに置けません（" + what +
-                                ": " + std::strerror(errno) + "）。"));
+    throw DatabaseError(cp932::toCp932("メモリに収まらない結果の行を一時ファイルに置けません（" +
+                                       what + ": " + std::strerror(errno) + "）。"));
 }
 
 std::string spillDirectory() {

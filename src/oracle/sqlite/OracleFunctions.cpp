@@ -1,8 +1,8 @@
 #include "OracleFunctions.h"
 
+#include "Cp932Utf8.h"
 #include "DatabaseError.h"
 #include "DateFormat.h"
-#include "TextCodec.h"
 
 #include <cstring>
 #include <string>
@@ -141,7 +141,8 @@ void registerOracleFunctions(sqlite3* db) {
         int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         if (sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.call, nullptr, nullptr,
                                        nullptr) != SQLITE_OK)
-            throw DatabaseError(toCp932(std::string("関数 ") + f.name + " を登録できません。"));
+            throw DatabaseError(
+                cp932::toCp932(std::string("関数 ") + f.name + " を登録できません。"));
     }
 }
 

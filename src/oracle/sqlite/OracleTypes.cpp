@@ -1,5 +1,6 @@
 #include "OracleTypes.h"
 
+#include "Cp932Bytes.h"
 #include "Value.h"
 
 #include <vector>
@@ -25,7 +26,7 @@ Declared parse(std::string_view text) {
         if (blank)
             d.base += ' ';
         blank = false;
-        d.base += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        d.base += cp932::upperAscii(c);
     }
     if (i < text.size()) {
         int value = 0;

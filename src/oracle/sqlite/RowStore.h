@@ -22,10 +22,6 @@ public:
         kinds_.push_back(kind);
     }
 
-    size_t rows() const { return fields_ ? kinds_.size() / fields_ : 0; }
-    // Memory the kept cells take.
-    size_t footprint() const { return bytes_.capacity() + ends_.capacity() * 5; }
-
     CellView cell(size_t row, size_t field) const {
         size_t k = row * fields_ + field;
         std::uint32_t start = k ? ends_[k - 1] : 0;
@@ -37,12 +33,6 @@ public:
         bytes_.clear();
         ends_.clear();
         kinds_.clear();
-    }
-    // Empties the store and frees its memory.
-    void release() {
-        bytes_.release();
-        std::vector<std::uint32_t>().swap(ends_);
-        std::vector<ValueKind>().swap(kinds_);
     }
 
 private:

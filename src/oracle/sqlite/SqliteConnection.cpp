@@ -1,11 +1,11 @@
 #include "SqliteConnection.h"
 
+#include "Cp932Utf8.h"
 #include "OracleFunctions.h"
 #include "SqliteEngine.h"
 #include "SqliteMessages.h"
 #include "SqliteResult.h"
 #include "StatementText.h"
-#include "TextCodec.h"
 
 #include <climits>
 #include <thread>
@@ -46,7 +46,7 @@ SqliteConnection::SqliteConnection(sqlite3* db, const std::string& user,
                                    std::unique_ptr<SqlArea> area)
     : db_(db), area_(std::move(area)), resultMemoryLimit_(SqliteResult::KeptBytesLimit) {
     try {
-        dictionary_.user = toUtf8(user);
+        dictionary_.user = cp932::toUtf8(user);
         dictionary_.area = area_.get();
         // In place of the plain timeout the engine opened the file with.
         sqlite3_busy_handler(db_, &SqliteConnection::busyWait, this);
@@ -85,7 +85,7 @@ int SqliteConnection::busyWait(void* connection, int count) {
 }
 
 void SqliteConnection::raise(int rc, const std::string& utf8Message, int position) {
-    errorText_ = toCp932(japaneseMessage(utf8Message));
+    errorText_ = cp932::toCp932(japaneseMessage(utf8Message));
     errorPos_ = position;
     bool waitInterrupted = std::exchange(waitInterrupted_, false);
     if (rc == SQLITE_INTERRUPT || ((rc & 0xff) == SQLITE_BUSY && waitInterrupted))
@@ -173,11 +173,12 @@ sqlite3_stmt* SqliteConnection::prepare(std::string_view statement, const BoundV
                          : "バインド変数 " + shown + " に値が渡されていません。",
                   0);
         }
-        std::string value = toUtf8(values[n - 1]);
+        std::string value = cp932::toUtf8(values[n - 1]);
         sqlite3_bind_text(stmt, k, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     }
 
-    area_->record(text.insertions.empty() ? std::string_view(sql) : toUtf8(statement), userId_);
+    area_->record(text.insertions.empty() ? std::string_view(sql) : cp932::toUtf8(statement),
+                  userId_);
     guard.statement = nullptr;
     return stmt;
 }

@@ -1,9 +1,10 @@
 #include "SqliteEngine.h"
 
+#include "Cp932Bytes.h"
+#include "Cp932Utf8.h"
 #include "SqlArea.h"
 #include "SqliteConnection.h"
 #include "SqliteMessages.h"
-#include "TextCodec.h"
 
 #include <climits>
 #include <cstdlib>
@@ -33,25 +34,26 @@ std::unique_ptr<EngineConnection> open(const std::string& connectString, const s
     bool create = connectString.starts_with(prefix);
     std::string shown = create ? connectString.substr(prefix.size()) : connectString;
     if (shown.empty())
-        throw DatabaseError(toCp932("接続文字列 \"") + connectString +
-                            toCp932("\" にデータベースファイルの名前がありません。"));
+        throw DatabaseError(cp932::toCp932("接続文字列 \"") + connectString +
+                            cp932::toCp932("\" にデータベースファイルの名前がありません。"));
     if (!create && !endsWith(shown, ".db") && !endsWith(shown, ".sqlite") &&
         !endsWith(shown, ".sqlite3"))
         throw DatabaseError("\"" + connectString +
-                            toCp932("\" は SQLite の接続文字列ではありません。"));
-    std::string path = toUtf8(shown);
+                            cp932::toCp932("\" は SQLite の接続文字列ではありません。"));
+    std::string path = cp932::toUtf8(shown);
 
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             throw DatabaseError(
-                shown + toCp932(" はディレクトリです。データベースファイルではありません。"));
+                shown +
+                cp932::toCp932(" はディレクトリです。データベースファイルではありません。"));
         if (!S_ISREG(st.st_mode))
-            throw DatabaseError(shown + toCp932(" は通常のファイルではありません。"));
+            throw DatabaseError(shown + cp932::toCp932(" は通常のファイルではありません。"));
     } else if (!create) {
-        throw DatabaseError(shown +
-                            toCp932(" というデータベースファイルはありません（接続文字列 sqlite:") +
-                            shown + toCp932(" なら作成します）。"));
+        throw DatabaseError(
+            shown + cp932::toCp932(" というデータベースファイルはありません（接続文字列 sqlite:") +
+            shown + cp932::toCp932(" なら作成します）。"));
     }
 
     sqlite3* db = nullptr;
@@ -63,7 +65,7 @@ std::unique_ptr<EngineConnection> open(const std::string& connectString, const s
     if (int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr); rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
-        throw DatabaseError(shown + toCp932(" を開けません（" + message + "）。"));
+        throw DatabaseError(shown + cp932::toCp932(" を開けません（" + message + "）。"));
     }
     sqlite3_busy_timeout(db, BusyTimeoutMs);
 
@@ -80,16 +82,16 @@ std::unique_ptr<EngineConnection> open(const std::string& connectString, const s
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         if (rc == SQLITE_NOTADB)
-            throw DatabaseError(shown +
-                                toCp932(" は SQLite のデータベースファイルではありません。"));
+            throw DatabaseError(
+                shown + cp932::toCp932(" は SQLite のデータベースファイルではありません。"));
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            throw DatabaseError(shown + toCp932(" は他のプログラムがロックしています（" +
-                                                std::to_string(BusyTimeoutMs / 1000) +
-                                                " 秒待ちました）。"));
-        throw DatabaseError(shown + ": " + toCp932(japaneseMessage(message)));
+            throw DatabaseError(shown + cp932::toCp932(" は他のプログラムがロックしています（" +
+                                                       std::to_string(BusyTimeoutMs / 1000) +
+                                                       " 秒待ちました）。"));
+        throw DatabaseError(shown + ": " + cp932::toCp932(japaneseMessage(message)));
     }
 
-    std::string user = upperCp932(logon.substr(0, logon.find('/')));
+    std::string user = cp932::upperAscii(logon.substr(0, logon.find('/')));
     auto area = std::make_unique<SqlArea>(SqlArea::historyFileFor(canonical(path)));
     return std::make_unique<SqliteConnection>(db, user, std::move(area));
 }

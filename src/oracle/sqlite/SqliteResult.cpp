@@ -1,10 +1,10 @@
 #include "SqliteResult.h"
 
+#include "Cp932Utf8.h"
 #include "DateFormat.h"
 #include "OracleFunctions.h"
 #include "OracleTypes.h"
 #include "SqliteConnection.h"
-#include "TextCodec.h"
 
 #include <charconv>
 #include <cmath>
@@ -70,7 +70,7 @@ char* writeNumber(char* buf, sqlite3_value* value, int type) {
     return end;
 }
 
-// appendCell()'s output into a RowStore, and into a Value.
+// appendCell()'s output into the live row's RowStore, and into a Value.
 struct RowStoreOut {
     RowStore& store;
     char* room(size_t bound) { return store.bytes().room(bound); }
@@ -106,7 +106,7 @@ SqliteResult::SqliteResult(SqliteConnection& connection, sqlite3_stmt* statement
     }
     for (int k = 0; k < fields_; ++k) {
         const char* name = sqlite3_column_name(statement_, k);
-        names_.push_back(name ? toCp932(name) : std::string());
+        names_.push_back(name ? cp932::toCp932(name) : std::string());
         const char* declared = sqlite3_column_decltype(statement_, k);
         int code = declared ? typeCodeOfDeclared(declared) : 0;
         if (!eof_) {
@@ -141,9 +141,9 @@ SqliteResult::~SqliteResult() {
 
 void SqliteResult::checkField(int field) const {
     if (field < 0 || field >= fields_)
-        throw DatabaseError(toCp932("結果セットに列 " + std::to_string(field) +
-                                    " はありません（列は " + std::to_string(fields_) +
-                                    " 個です）。"));
+        throw DatabaseError(cp932::toCp932("結果セットに列 " + std::to_string(field) +
+                                           " はありません（列は " + std::to_string(fields_) +
+                                           " 個です）。"));
 }
 
 std::string SqliteResult::fieldName(int field) const {
@@ -267,7 +267,7 @@ template <class Out> void SqliteResult::appendCell(Out& out, int field) const {
     size_t end = text.size();
     while (end > 0 && text[end - 1] == ' ')
         --end;
-    out.endCell(ValueKind::Text, writeCp932(out.room(end), text.substr(0, end)));
+    out.endCell(ValueKind::Text, cp932::writeCp932(out.room(end), text.substr(0, end)));
 }
 
 void SqliteResult::convertLiveRow() {
@@ -283,7 +283,8 @@ void SqliteResult::convertLiveRow() {
 Value SqliteResult::value(int field) const {
     checkField(field);
     if (eof_)
-        throw DatabaseError(toCp932("現在の行がありません。結果セットの最後の行を過ぎています。"));
+        throw DatabaseError(
+            cp932::toCp932("現在の行がありません。結果セットの最後の行を過ぎています。"));
     if (fromKept_) {
         kept_.readRow(keptCells_);
         const CellView& cell = keptCells_[static_cast<size_t>(field)];
@@ -297,7 +298,8 @@ Value SqliteResult::value(int field) const {
 
 void SqliteResult::readRow(std::vector<CellView>& cells) {
     if (eof_)
-        throw DatabaseError(toCp932("現在の行がありません。結果セットの最後の行を過ぎています。"));
+        throw DatabaseError(
+            cp932::toCp932("現在の行がありません。結果セットの最後の行を過ぎています。"));
     cells.resize(static_cast<size_t>(fields_));
     if (fromKept_) {
         kept_.readRow(cells);

@@ -1,6 +1,7 @@
 #include "StatementText.h"
 
-#include "TextCodec.h"
+#include "Cp932Bytes.h"
+#include "Cp932Utf8.h"
 
 #include <algorithm>
 
@@ -17,15 +18,11 @@ bool isWordByte(char c) {
            b == '$' || b == '#' || b >= 0x80;
 }
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
+        if (cp932::upperAscii(a[i]) != cp932::upperAscii(b[i]))
             return false;
     return true;
 }
@@ -87,7 +84,7 @@ template <typename F> void forEachWord(std::string_view sql, F word) {
 
 SqliteText toSqliteText(std::string_view cp932) {
     SqliteText text;
-    std::string utf8 = toUtf8(cp932);
+    std::string utf8 = cp932::toUtf8(cp932);
     std::vector<size_t> sysdates;
     forEachWord(utf8, [&](size_t start, size_t length, bool quoted) {
         if (quoted || !equalsNoCase(std::string_view(utf8).substr(start, length), "SYSDATE"))
@@ -126,7 +123,7 @@ int callerOffset(std::string_view cp932, const SqliteText& text, size_t utf8Offs
         else if (utf8Offset >= at)
             original -= utf8Offset - at;
     }
-    return static_cast<int>(cp932OffsetOf(cp932, original));
+    return static_cast<int>(cp932::cp932OffsetOf(cp932, original));
 }
 
 size_t skipBlanksAndComments(std::string_view sql, size_t from) {

@@ -1,10 +1,9 @@
 // The pure parts of the Oracle engine: value text forms, type codes, the
-// FOR UPDATE scan, UTF-8 conversion with offset mapping, library candidates.
+// FOR UPDATE scan, library candidates.
 #include "OciValues.h"
 #include "ForUpdateScan.h"
 #include "OciDouble.h"
 #include "OciLibrary.h"
-#include "Utf8Bridge.h"
 #include "Value.h"
 
 #include <gtest/gtest.h>
@@ -105,22 +104,6 @@ TEST(OciValues, ForUpdateOutsideLiteralsAndComments) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(selectsForUpdate(c.text), c.locks) << c.name;
-}
-
-TEST(OciValues, Utf8BridgeKeepsBytesAndMapsOffsets) {
-    const std::string cp932 = "SELECT \x83\x65\x83\x58\x83\x67 FROM X"; // テスト
-    const std::string utf8 = utf8FromCp932(cp932);
-    EXPECT_EQ(utf8, "SELECT \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88 FROM X");
-    std::string back;
-    appendCp932FromUtf8(utf8, back);
-    EXPECT_EQ(back, cp932);
-    // "FROM" starts at UTF-8 byte 17, CP932 byte 14.
-    EXPECT_EQ(cp932OffsetOf(cp932, 17), 14u);
-    EXPECT_EQ(cp932OffsetOf(cp932, 10), 9u);
-    EXPECT_EQ(cp932OffsetOf(cp932, 1000), cp932.size());
-    back.clear();
-    appendCp932FromUtf8("a\xE3\x83", back);
-    EXPECT_EQ(back, "a??") << "a cut sequence";
 }
 
 TEST(OciLibraryNames, SearchOrder) {

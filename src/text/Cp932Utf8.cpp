@@ -1,50 +1,16 @@
-#include "TextCodec.h"
+#include "Cp932Utf8.h"
 
-#include "Cp932.h"
+#include "Cp932Tables.h"
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
-namespace tarnwick::oracle::sqlite {
+namespace tarnwick::cp932 {
 namespace {
 
-// Code point (BMP) -> CP932: one byte, lead << 8 | trail, or Unmapped.
-constexpr std::uint16_t Unmapped = 0xFFFF;
-
-struct EncodeTable {
-    std::unique_ptr<std::uint16_t[]> code{new std::uint16_t[0x10000]};
-    EncodeTable() {
-        for (unsigned c = 0; c < 0x10000; ++c) {
-            code[c] = Unmapped;
-            if (c >= 0xD800 && c < 0xE000)
-                continue;
-            char16_t unit = static_cast<char16_t>(c);
-            std::string bytes = cp932::encode(std::u16string_view(&unit, 1));
-            if (bytes.size() == 1 && !(bytes[0] == '?' && c != '?'))
-                code[c] = static_cast<unsigned char>(bytes[0]);
-            else if (bytes.size() == 2)
-                code[c] = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[0]) << 8 |
-                                                     static_cast<unsigned char>(bytes[1]));
-        }
-    }
-};
-
-const EncodeTable& encodeTable() {
-    static const EncodeTable table;
-    return table;
-}
-
-int utf8Width(char16_t unit) {
-    if (unit < 0x80)
-        return 1;
-    if (unit < 0x800)
-        return 2;
-    if (unit >= 0xD800 && unit < 0xDC00)
-        return 4; // a pair: the high half carries the four bytes
-    if (unit >= 0xDC00 && unit < 0xE000)
-        return 0;
-    return 3;
+// UTF-8 bytes of a decoded unit: decode() gives no surrogates.
+size_t utf8Width(char16_t unit) {
+    return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
 }
 
 } // namespace
@@ -57,10 +23,9 @@ std::string toUtf8(std::string_view cp932) {
         return std::string(cp932);
     std::string out(cp932.substr(0, ascii));
     out.reserve(cp932.size() + cp932.size() / 2);
-    // Decoded as one text from the first non-ASCII byte on, so that a broken
-    // pair splits exactly as the editor splits it.
-    std::u16string units = cp932::decode(cp932.substr(ascii));
-    for (char16_t u : units) {
+    // ASCII bytes never start a double-byte character, so decoding from the
+    // first other byte on splits the text as decoding all of it does.
+    detail::decodeCharacters(cp932.substr(ascii), [&](char16_t u, size_t, size_t) {
         if (u < 0x80) {
             out += static_cast<char>(u);
         } else if (u < 0x800) {
@@ -71,13 +36,17 @@ std::string toUtf8(std::string_view cp932) {
             out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
             out += static_cast<char>(0x80 | (u & 0x3F));
         }
-    }
+    });
+    return out;
+}
+
+std::string toCp932(std::string_view utf8) {
+    std::string out;
+    appendCp932(out, utf8);
     return out;
 }
 
 void appendCp932(std::string& out, std::string_view utf8) {
-    // CP932 never takes more bytes than UTF-8 for the same text: write into
-    // room for utf8.size() bytes, then cut to what was written.
     size_t base = out.size();
     out.resize(base + utf8.size());
     out.resize(base + writeCp932(out.data() + base, utf8));
@@ -105,7 +74,7 @@ size_t writeCp932(char* out, std::string_view utf8) {
             continue;
         }
         if (!table)
-            table = encodeTable().code.get();
+            table = detail::tables().bytes.get();
         unsigned char b = *p;
         char32_t c = 0;
         int len = 0;
@@ -134,8 +103,9 @@ size_t writeCp932(char* out, std::string_view utf8) {
             continue;
         }
         p += len;
-        std::uint16_t code = c < 0x10000 ? table[c] : Unmapped;
-        if (code == Unmapped) {
+        // Surrogates and characters beyond the BMP have no code.
+        std::uint16_t code = c < 0x10000 ? table[c] : detail::NoMapping;
+        if (code == detail::NoMapping) {
             *o++ = '?';
         } else if (code < 0x100) {
             *o++ = static_cast<char>(code);
@@ -147,37 +117,20 @@ size_t writeCp932(char* out, std::string_view utf8) {
     return static_cast<size_t>(o - out);
 }
 
-std::string toCp932(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    appendCp932(out, utf8);
-    return out;
-}
-
 size_t cp932OffsetOf(std::string_view cp932, size_t utf8Offset) {
-    std::u16string units = cp932::decode(cp932);
-    size_t u8 = 0;
-    size_t pos = 0;
-    for (char16_t u : units) {
-        int w8 = utf8Width(u);
-        if (u8 + static_cast<size_t>(w8) > utf8Offset)
-            return pos;
-        u8 += static_cast<size_t>(w8);
-        pos += static_cast<size_t>(cp932::byteWidth(u));
-    }
-    return cp932.size();
+    size_t utf8 = 0;
+    size_t found = cp932.size();
+    bool done = false;
+    detail::decodeCharacters(cp932, [&](char16_t unit, size_t at, size_t) {
+        if (done)
+            return;
+        utf8 += utf8Width(unit);
+        if (utf8 > utf8Offset) {
+            found = at;
+            done = true;
+        }
+    });
+    return found;
 }
 
-std::string upperCp932(std::string_view cp932) {
-    std::string out(cp932);
-    for (size_t i = 0; i < out.size(); ++i) {
-        auto b = static_cast<unsigned char>(out[i]);
-        if (cp932::isLeadByte(b))
-            ++i;
-        else if (b >= 'a' && b <= 'z')
-            out[i] = static_cast<char>(b - 'a' + 'A');
-    }
-    return out;
-}
-
-} // namespace tarnwick::oracle::sqlite
+} // namespace tarnwick::cp932
