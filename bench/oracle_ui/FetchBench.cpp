@@ -8,9 +8,19 @@
 // 3. the worst lateness of a 5 ms timer on the user-interface thread during
 //    the fill. Goal: 30 ms.
 // 4. how long StopFetch blocks: between rows (goal 5 ms), during the long
-//    open of a sorted query (goal 50 ms), during the count (no goal; shown).
+//    open of a sorted query (goal 50 ms), while the rows are counted, just
+//    after the header (no goal; shown).
 // 5. queued events (batches) per fill. Goal: 1,000.
-// Usage: bench_oracle_ui [FILE]
+// 6. time to the first rows on screen: from StartFetch until the grid
+//    paints with rows in it, less the engine's own time to its first row
+//    (opening the statement and reading one row). Goal: 100 ms, at 1M and
+//    at 10M rows.
+// 7. the worst timer lateness of a 10M-row fill. Goal: 30 ms.
+// 8. PageDown over 2,000 rows whose cells hold 50,000 characters: key
+//    press and repaint, worst of 20. Goal: 50 ms.
+// Usage: bench_oracle_ui [FILE [FILE_10M]]
+// FILE_10M (made with 10,000,000 rows when missing, at
+// /tmp/tarnwick-bench-10m.db unless given; "-" skips the 10M figures).
 #include "AllocatorTuning.h"
 #include "Database.h"
 #include "EngineChoice.h"
@@ -22,6 +32,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -41,6 +52,12 @@ namespace {
 
 constexpr const char* Query = "SELECT EMPNO, ENAME, JOB, HIREDATE, SAL, COMM, NOTE, PHOTO "
                               "FROM EMP_BIG";
+// 2,000 rows whose two text cells hold 50,000 characters each (Japanese
+// and ASCII), made by the query itself.
+constexpr const char* LongCellQuery =
+    "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 2000) "
+    "SELECT n AS ID, replace(printf('%.10000c', 'x'), 'x', 'データab ') AS NOTE1, "
+    "replace(printf('%.10000c', 'x'), 'x', 'ﾒﾓ 12') AS NOTE2 FROM c";
 constexpr const char* SortedQuery = "SELECT EMPNO, ENAME, JOB, HIREDATE, SAL, COMM, NOTE, PHOTO "
                                     "FROM EMP_BIG ORDER BY NOTE DESC, JOB";
 
@@ -111,6 +128,33 @@ double engineAlone(const std::shared_ptr<Database>& database) {
     return ms;
 }
 
+// The engine's own time to its first row: opening the statement and
+// reading one row.
+double engineFirstRow(const std::shared_ptr<Database>& database) {
+    auto start = Clock::now();
+    Dynaset dynaset = database->CreateDynaset(Query, DynasetOption::ReadOnly);
+    std::vector<CellView> cells;
+    dynaset.resultSet->readRow(cells);
+    double ms = msSince(start);
+    dynaset.resultSet.reset();
+    return ms;
+}
+
+// Calls `painted` after each paint of the watched widget has run.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<void()> painted) : painted_(std::move(painted)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        // The filter runs before the paint; a posted call runs after it.
+        if (event->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, painted_);
+        return false;
+    }
+
+private:
+    std::function<void()> painted_;
+};
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -128,6 +172,7 @@ struct Fill {
     double worstStallMs;
     int batches;
     std::int64_t rows;
+    double firstRowsMs; // until the grid has painted rows
 };
 
 // One fill of Query with a 5 ms timer running; returns when the last batch
@@ -150,6 +195,16 @@ Fill fill(Form2& form, const std::shared_ptr<Database>& database) {
             ended = true;
         });
     auto start = Clock::now();
+    double firstRows = -1;
+    // Rows of this fill: the model has been reset for it.
+    bool reset = false;
+    auto resetConnection = QObject::connect(&form.model(), &QAbstractItemModel::modelReset, &form,
+                                            [&] { reset = true; });
+    PaintWatch watch([&] {
+        if (firstRows < 0 && reset && form.model().deliveredRows() > 0)
+            firstRows = msSince(start);
+    });
+    form.StringGrid1()->viewport()->installEventFilter(&watch);
     form.StartFetch(Query, database);
     tick.start();
     timer.start();
@@ -158,8 +213,10 @@ Fill fill(Form2& form, const std::shared_ptr<Database>& database) {
     if (!ended)
         loop.exec();
     Fill result{msSince(start), worstStall, form.controller().appliedBatches(),
-                form.model().deliveredRows()};
+                form.model().deliveredRows(), firstRows};
     timer.stop();
+    form.StringGrid1()->viewport()->removeEventFilter(&watch);
+    QObject::disconnect(resetConnection);
     QObject::disconnect(connection);
     return result;
 }
@@ -172,6 +229,33 @@ double stopTime(Form2& form, const std::shared_ptr<Database>& database, const ch
     auto start = Clock::now();
     form.StopFetch();
     return msSince(start);
+}
+
+// PageDown through a filled result: key press and repaint, each timed.
+std::vector<double> pageDowns(Form2& form, int presses) {
+    ResultGrid* grid = form.StringGrid1();
+    grid->setFocus();
+    grid->setCurrentIndex(form.model().index(0, 1));
+    grid->viewport()->repaint();
+    std::vector<double> times;
+    for (int k = 0; k < presses; ++k) {
+        auto start = Clock::now();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QApplication::sendEvent(grid, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+        QApplication::sendEvent(grid, &release);
+        QApplication::processEvents();
+        grid->viewport()->repaint();
+        times.push_back(msSince(start));
+    }
+    return times;
+}
+
+// Starts `statement` and waits for the end of its fill.
+void fillWith(Form2& form, const std::shared_ptr<Database>& database, const char* statement) {
+    form.StartFetch(statement, database);
+    waitUntil([&] { return form.controller().state() == 0; });
+    QApplication::processEvents();
 }
 
 void line(const char* what, double value, const char* unit, double goal) {
@@ -191,6 +275,12 @@ int main(int argc, char* argv[]) {
         if (std::system(make.c_str()) != 0)
             return 1;
     }
+    std::string path10 = argc > 2 ? argv[2] : "/tmp/tarnwick-bench-10m.db";
+    if (path10 != "-" && !std::ifstream(path10)) {
+        std::string make = std::string("sh ") + TARNWICK_MAKE_BENCH_DB + " " + path10 + " 10000000";
+        if (std::system(make.c_str()) != 0)
+            return 1;
+    }
     QApplication app(argc, argv);
     tarnwick::fonts::registerSubstitutions();
 
@@ -207,6 +297,9 @@ int main(int argc, char* argv[]) {
     std::vector<double> engineTimes;
     for (int k = 0; k < 3; ++k)
         engineTimes.push_back(engineAlone(database));
+    std::vector<double> engineFirst;
+    for (int k = 0; k < 3; ++k)
+        engineFirst.push_back(engineFirstRow(database));
 
     Form2 form;
     form.show();
@@ -250,8 +343,30 @@ int main(int argc, char* argv[]) {
         if (form.StringGrid1()->cornerText() != QString::fromUtf8("抽出中"))
             std::printf("note: the sorted query's stop came after its open\n");
         duringCount.push_back(stopTime(form, database, Query, [&] {
-            return form.StringGrid1()->cornerText() == QString::fromUtf8("ｶｳﾝﾄ中");
+            return form.StringGrid1()->cornerText().startsWith(QString::fromUtf8("ｶｳﾝﾄ中"));
         }));
+    }
+
+    // Long cells: PageDown, then the 10M fill (its memory would count in
+    // nothing above).
+    fillWith(form, database, LongCellQuery);
+    std::vector<double> pages = pageDowns(form, 20);
+    std::int64_t longRows = form.model().deliveredRows();
+    fillWith(form, database, "SELECT 1 FROM DUAL");
+
+    Fill tenMillion{};
+    double engineFirst10 = 0;
+    if (path10 != "-") {
+        auto database10 = std::make_shared<Database>(
+            makeCallLock(), std::shared_ptr<EngineConnection>(openEngine(path10, "bench/bench")));
+        std::vector<double> first10;
+        for (int k = 0; k < 3; ++k)
+            first10.push_back(engineFirstRow(database10));
+        engineFirst10 = median(first10);
+        tenMillion = fill(form, database10);
+        std::printf("10M fill: %.0f ms, worst timer lateness %.1f ms, %d batches\n", tenMillion.ms,
+                    tenMillion.worstStallMs, tenMillion.batches);
+        fillWith(form, database10, "SELECT 1 FROM DUAL");
     }
 
     std::printf("EMP_BIG: %lld rows x 8 columns, %.1f MB of cell text (sqlite3_column_text)\n",
@@ -265,13 +380,32 @@ int main(int argc, char* argv[]) {
     std::printf("peak RSS added by the fill: %.1f MB (model cells %.1f MB)\n",
                 (peak - before) / 1024.0, stored / 1e6);
     line("peak RSS added / cell text bytes", (peak - before) * 1024.0 / bare.textBytes, "x", 1.6);
-    line("worst lateness of a 5 ms timer during a fill", worstStall, "ms", 30);
+    line("worst lateness of a 5 ms timer, 1M fills", worstStall, "ms", 30);
     line("StopFetch between rows (worst of 5)",
          *std::max_element(betweenRows.begin(), betweenRows.end()), "ms", 5);
     line("StopFetch during a sorted open (worst of 5)",
          *std::max_element(duringOpen.begin(), duringOpen.end()), "ms", 50);
-    std::printf("%-46s %10.2f ms (no goal)\n", "StopFetch during the count (worst of 5)",
+    std::printf("%-46s %10.2f ms (no goal)\n", "StopFetch while counting (worst of 5)",
                 *std::max_element(duringCount.begin(), duringCount.end()));
     line("queued events (batches) per fill (worst)", maxBatches, "", 1000);
+    double firstRows1 = median({fills[0].firstRowsMs, fills[1].firstRowsMs, fills[2].firstRowsMs});
+    std::printf("engine's time to its first row: %.1f ms (1M), %.1f ms (10M)\n",
+                median(engineFirst), engineFirst10);
+    std::printf("first rows on screen after StartFetch: %.1f ms (1M, median of 3), %.1f ms "
+                "(10M)\n",
+                firstRows1, tenMillion.firstRowsMs);
+    line("first rows - engine's first row, 1M", firstRows1 - median(engineFirst), "ms", 100);
+    if (path10 != "-") {
+        std::printf("10M: %lld rows in %.0f ms\n", static_cast<long long>(tenMillion.rows),
+                    tenMillion.ms);
+        line("first rows - engine's first row, 10M", tenMillion.firstRowsMs - engineFirst10, "ms",
+             100);
+        line("worst lateness of a 5 ms timer, 10M fill", tenMillion.worstStallMs, "ms", 30);
+    }
+    std::printf("long cells: %lld rows, two cells of 50,000 characters each; PageDown median "
+                "%.1f ms\n",
+                static_cast<long long>(longRows), median(pages));
+    line("PageDown over long cells (worst of 20)", *std::max_element(pages.begin(), pages.end()),
+         "ms", 50);
     return 0;
 }

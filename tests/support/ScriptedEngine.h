@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -26,15 +27,17 @@ struct ScriptedResult {
     std::vector<std::vector<oracle::Value>> rows;
     // Non-empty: opening fails with this server error.
     std::string error;
-    // Held until release(): the open, the count.
+    // Held until release(): the open, the count, reading the row of this
+    // 0-based index.
     bool holdOpen = false;
     bool holdCount = false;
+    std::size_t holdAtRow = SIZE_MAX;
     std::chrono::microseconds rowDelay{0};
 };
 
 class ScriptedConnection : public oracle::EngineConnection {
 public:
-    enum class Gate { Open, Count };
+    enum class Gate { Open, Count, Row };
 
     void script(const std::string& statement, ScriptedResult result) {
         std::lock_guard guard(mutex_);
@@ -43,11 +46,11 @@ public:
     // Lets a held call go on.
     void release(Gate gate) {
         std::lock_guard guard(mutex_);
-        (gate == Gate::Open ? openReleased_ : countReleased_) = true;
+        released_[static_cast<std::size_t>(gate)] = true;
         changed_.notify_all();
     }
     // A call is now held at the gate.
-    bool holding(Gate gate) const { return (gate == Gate::Open ? openHeld_ : countHeld_).load(); }
+    bool holding(Gate gate) const { return held_[static_cast<std::size_t>(gate)].load(); }
     int opens() const { return opens_.load(); }
     int interrupts() const { return interrupts_.load(); }
 
@@ -95,15 +98,19 @@ public:
 private:
     friend class ScriptedResultSet;
 
+    void holdAt(Gate gate) {
+        auto g = static_cast<std::size_t>(gate);
+        hold(&released_[g], &held_[g], {});
+    }
+
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::map<std::string, ScriptedResult, std::less<>> results_;
     std::string lastError_;
     bool interrupted_ = false;
-    bool openReleased_ = false;
-    bool countReleased_ = false;
-    std::atomic<bool> openHeld_{false};
-    std::atomic<bool> countHeld_{false};
+    // Per gate: released by the test, a call held there now.
+    bool released_[3] = {};
+    std::atomic<bool> held_[3] = {};
     std::atomic<int> opens_{0};
     std::atomic<int> interrupts_{0};
 };
@@ -123,13 +130,15 @@ public:
     }
     std::int64_t recordCount() override {
         if (result_.holdCount)
-            connection_.hold(&connection_.countReleased_, &connection_.countHeld_, {});
+            connection_.holdAt(ScriptedConnection::Gate::Count);
         return static_cast<std::int64_t>(result_.rows.size());
     }
     oracle::Value value(int field) const override { return result_.rows.at(row_).at(field); }
     void readRow(std::vector<oracle::CellView>& cells) override {
         if (eof())
             throw oracle::DatabaseError("read past the last row");
+        if (row_ == result_.holdAtRow)
+            connection_.holdAt(ScriptedConnection::Gate::Row);
         if (result_.rowDelay.count() > 0)
             connection_.hold(nullptr, nullptr, result_.rowDelay);
         cells.clear();
@@ -163,7 +172,7 @@ ScriptedConnection::openQuery(std::string_view statement, const oracle::BoundVal
         }
     }
     if (result.holdOpen)
-        hold(&openReleased_, &openHeld_, {});
+        holdAt(Gate::Open);
     return std::make_unique<ScriptedResultSet>(*this, std::move(result));
 }
 

@@ -23,7 +23,9 @@ QString progressText(const FetchProgress& progress) {
     case FetchProgress::Stage::Opening:
         return u"抽出中"_s;
     case FetchProgress::Stage::Counting:
-        return u"ｶｳﾝﾄ中"_s;
+        if (progress.row == 0)
+            return u"ｶｳﾝﾄ中"_s;
+        return u"ｶｳﾝﾄ中 "_s + QString::number(progress.row);
     case FetchProgress::Stage::Counted:
         return u"0/"_s + QString::number(progress.total);
     case FetchProgress::Stage::Row:
@@ -83,8 +85,9 @@ void FetchController::StopFetch() {
     if (!FetchState.compare_exchange_strong(running, 2, std::memory_order_acq_rel))
         return;
     // What the stopped run still has on its way is dropped: the grid keeps
-    // what it shows now.
+    // the rows it has.
     acceptedRun_ = 0;
+    model_.showAllRows();
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastInterrupt{};
     while (FetchState.load(std::memory_order_acquire) != 0) {
@@ -110,6 +113,8 @@ void FetchController::apply(FetchUpdate& update) {
         model_.setRowCount(*update.rowCount);
     for (FetchRows& rows : update.rows)
         model_.appendRows(std::move(rows));
+    if (update.finished || update.failure)
+        model_.showAllRows();
     if (update.progress)
         model_.setProgress(progressText(*update.progress));
     if (update.failure) {

@@ -1,5 +1,6 @@
 #include "FetchModel.h"
 
+#include "Cp932.h"
 #include "Sjis.h"
 
 #include <QDate>
@@ -35,7 +36,22 @@ QDate parseDate(std::string_view text) {
 
 } // namespace
 
-FetchModel::FetchModel(QObject* parent) : QAbstractTableModel(parent) {}
+std::size_t shownPrefix(std::string_view bytes) {
+    if (bytes.size() <= static_cast<std::size_t>(shownCharacters))
+        return bytes.size();
+    std::size_t at = 0;
+    for (int n = 0; n < shownCharacters && at < bytes.size(); ++n) {
+        bool pair =
+            cp932::isLeadByte(static_cast<unsigned char>(bytes[at])) && at + 1 < bytes.size();
+        at += pair ? 2 : 1;
+    }
+    return at;
+}
+
+FetchModel::FetchModel(QObject* parent) : QAbstractTableModel(parent) {
+    growTimer_.setSingleShot(true);
+    connect(&growTimer_, &QTimer::timeout, this, &FetchModel::showAllRows);
+}
 
 int FetchModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rows_;
@@ -45,16 +61,19 @@ int FetchModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(names_.size());
 }
 
-QString FetchModel::cellText(int row, int column) const {
+StoredCell FetchModel::storedCell(int row, int column) const {
     auto after =
         std::upper_bound(batches_.begin(), batches_.end(), std::int64_t{row},
                          [](std::int64_t r, const FetchRows& b) { return r < b.firstRow(); });
     if (after == batches_.begin())
-        return {};
+        return {CellKind::Text, {}};
     const FetchRows& batch = *(after - 1);
     if (row >= batch.endRow())
-        return {};
-    StoredCell cell = batch.cell(row - batch.firstRow(), column);
+        return {CellKind::Text, {}};
+    return batch.cell(row - batch.firstRow(), column);
+}
+
+QString FetchModel::render(StoredCell cell) const {
     switch (cell.kind) {
     case CellKind::Null:
         return u"#null#"_s;
@@ -75,6 +94,20 @@ QString FetchModel::cellText(int row, int column) const {
     return {};
 }
 
+QString FetchModel::cellText(int row, int column) const {
+    return render(storedCell(row, column));
+}
+
+QString FetchModel::shownText(int row, int column) const {
+    StoredCell cell = storedCell(row, column);
+    if (cell.kind != CellKind::Text && cell.kind != CellKind::Binary)
+        return render(cell);
+    std::size_t cut = shownPrefix(cell.bytes);
+    if (cut == cell.bytes.size())
+        return sjisToQString(cell.bytes);
+    return sjisToQString(cell.bytes.substr(0, cut)) + u'…';
+}
+
 QString FetchModel::fieldName(int column) const {
     if (column < 0 || column >= static_cast<int>(names_.size()))
         return {};
@@ -82,9 +115,20 @@ QString FetchModel::fieldName(int column) const {
 }
 
 QVariant FetchModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
         return {};
-    return cellText(index.row(), index.column());
+    if (role == Qt::DisplayRole)
+        return shownText(index.row(), index.column());
+    if (role == Qt::ToolTipRole) {
+        // Only a cut cell has more to show. Rich text, so the tip wraps
+        // its lines instead of growing as wide as the value.
+        StoredCell cell = storedCell(index.row(), index.column());
+        if ((cell.kind != CellKind::Text && cell.kind != CellKind::Binary) ||
+            shownPrefix(cell.bytes) == cell.bytes.size())
+            return {};
+        return QString(u"<qt>"_s + render(cell).toHtmlEscaped());
+    }
+    return {};
 }
 
 QVariant FetchModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -113,30 +157,47 @@ void FetchModel::setHeader(std::vector<std::string> names, std::vector<bool> raw
     delivered_ = 0;
     numbered_ = false;
     rows_ = 1;
+    target_ = 1;
+    growTimer_.stop();
     endResetModel();
 }
 
 void FetchModel::setRowCount(std::int64_t total) {
-    int rows = static_cast<int>(std::clamp<std::int64_t>(total, 1, INT_MAX - 1));
-    numbered_ = total > 0;
-    if (rows > rows_) {
-        beginInsertRows({}, rows_, rows - 1);
-        rows_ = rows;
-        endInsertRows();
+    target_ = std::clamp<std::int64_t>(total, 1, INT_MAX - 1);
+    bool numbered = total > 0;
+    if (numbered != numbered_) {
+        numbered_ = numbered;
+        emit headerDataChanged(Qt::Vertical, 0, 0);
     }
-    emit headerDataChanged(Qt::Vertical, 0, 0);
+    // The first rows show at once; later growth waits its turn.
+    if (rows_ <= 1)
+        showAllRows();
+    else if (target_ > rows_ && !growTimer_.isActive())
+        growTimer_.start(std::clamp(rows_ / rowsPerGrowthMs, 16, 500));
+}
+
+void FetchModel::showAllRows() {
+    growTimer_.stop();
+    int rows = static_cast<int>(target_);
+    if (rows <= rows_)
+        return;
+    beginInsertRows({}, rows_, rows - 1);
+    rows_ = rows;
+    endInsertRows();
 }
 
 void FetchModel::appendRows(FetchRows rows) {
     if (rows.rowCount() == 0)
         return;
-    int first = static_cast<int>(std::min<std::int64_t>(rows.firstRow(), rows_ - 1));
-    int last = static_cast<int>(std::min<std::int64_t>(rows.endRow() - 1, rows_ - 1));
     delivered_ = rows.endRow();
+    std::int64_t first = rows.firstRow();
     batches_.push_back(std::move(rows));
-    if (!names_.empty())
-        emit dataChanged(index(first, 0), index(last, static_cast<int>(names_.size()) - 1),
-                         {Qt::DisplayRole});
+    // Rows past the view's count show when it grows.
+    if (!names_.empty() && first < rows_) {
+        int last = static_cast<int>(std::min<std::int64_t>(delivered_, rows_) - 1);
+        emit dataChanged(index(static_cast<int>(first), 0),
+                         index(last, static_cast<int>(names_.size()) - 1), {Qt::DisplayRole});
+    }
 }
 
 void FetchModel::setProgress(const QString& text) {

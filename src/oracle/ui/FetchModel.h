@@ -5,17 +5,36 @@
 // Rows not yet delivered are empty. The progress text of the top-left
 // corner is kept here too. Nothing is editable.
 //
-// A fill calls setHeader() (F columns, one empty row), setRowCount() once
-// (N rows, at least one) and then appendRows() in row order.
+// What a cell hands the painter (DisplayRole) is cut to its first
+// shownCharacters characters and "…", since laying out a long value costs
+// in proportion to its length however little of it shows; a cut cell's
+// tooltip and cellText() (copying) give the whole value.
+//
+// A fill calls setHeader() (F columns, one empty row), then appendRows() in
+// row order and setRowCount() with the rows counted so far (N at the end),
+// and showAllRows() when it ends.
+//
+// The view keeps an entry per row in its row header, filled on the
+// user-interface thread, and each growth makes it walk all of them once:
+// so after the first rows, which show at once, the row count the view sees
+// grows at most every (rows / rowsPerGrowthMs) milliseconds (16 to 500), a
+// few percent of the thread's time at any size.
 // Thread: user-interface thread.
 #include "FetchRows.h"
 
 #include <QAbstractTableModel>
 #include <QLocale>
+#include <QTimer>
 #include <string>
 #include <vector>
 
 namespace tarnwick::oracle::ui {
+
+// More characters than the widest column on the widest screen shows.
+inline constexpr int shownCharacters = 512;
+// The length in bytes of the first shownCharacters characters of CP932
+// `bytes` (all of them when they are fewer).
+std::size_t shownPrefix(std::string_view bytes);
 
 class FetchModel : public QAbstractTableModel {
     Q_OBJECT
@@ -29,12 +48,19 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void setHeader(std::vector<std::string> names, std::vector<bool> raw);
+    static constexpr int rowsPerGrowthMs = 50000;
+
     void setRowCount(std::int64_t total);
+    // Grows the view's row count to the last setRowCount() at once.
+    void showAllRows();
     void appendRows(FetchRows rows);
     void setProgress(const QString& text);
 
     QString progress() const { return progress_; }
+    // The whole value, as copied.
     QString cellText(int row, int column) const;
+    // The value as painted: cut after shownCharacters characters.
+    QString shownText(int row, int column) const;
     QString fieldName(int column) const;
     // Rows whose cells have arrived.
     std::int64_t deliveredRows() const { return delivered_; }
@@ -45,10 +71,16 @@ signals:
     void progressChanged(const QString& text);
 
 private:
+    StoredCell storedCell(int row, int column) const;
+    QString render(StoredCell cell) const;
+
     std::vector<std::string> names_;
     std::vector<bool> raw_;
     // Rows shown: N, or 1 for an empty result or before the count.
     int rows_ = 0;
+    // Rows counted; rows_ catches up with it when growTimer_ fires.
+    std::int64_t target_ = 1;
+    QTimer growTimer_;
     bool numbered_ = false;
     std::int64_t delivered_ = 0;
     std::vector<FetchRows> batches_;

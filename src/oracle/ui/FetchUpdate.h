@@ -16,7 +16,7 @@ namespace tarnwick::oracle::ui {
 struct FetchProgress {
     enum class Stage : std::uint8_t {
         Opening,  // "抽出中"
-        Counting, // "ｶｳﾝﾄ中"
+        Counting, // "ｶｳﾝﾄ中", then "ｶｳﾝﾄ中 r" once r rows are read
         Counted,  // "0/N"
         Row,      // "r / N"
     };
@@ -34,7 +34,7 @@ struct FetchUpdate {
     std::uint64_t run = 0;
 
     std::optional<FetchHeader> header;
-    std::optional<std::int64_t> rowCount; // N
+    std::optional<std::int64_t> rowCount; // rows read so far, N at the end
     std::vector<FetchRows> rows;
     std::optional<FetchProgress> progress;
     std::optional<std::string> failure; // CP932 error text

@@ -19,6 +19,9 @@ constexpr auto batchInterval = std::chrono::milliseconds(16);
 constexpr std::size_t batchBytesLimit = 64u << 20;
 // Rows between looks at the clock.
 constexpr std::int64_t clockStride = 16;
+// Rows sent at once, without waiting for the batch interval: more than a
+// maximised window shows.
+constexpr std::int64_t firstScreenRows = 128;
 
 class Batcher {
 public:
@@ -100,30 +103,34 @@ void fill(FetchRun& run, Batcher& out) {
     out.pending().progress = FetchProgress{Stage::Counting, 0, 0};
     if (!out.flush())
         return;
-    std::int64_t total = result.RecordCount();
-    if (out.stopRequested())
-        return;
-    if (total < 0)
-        throw DatabaseError("the result set reported a negative row count");
-    out.pending().rowCount = total;
-    out.pending().progress = FetchProgress{Stage::Counted, 0, total};
 
+    // The rows are counted as they are read: the grid grows with them, so
+    // the first screenful shows as soon as it is read, whatever the size
+    // of the result.
     std::vector<CellView> cells;
     cells.reserve(static_cast<std::size_t>(fieldCount));
-    for (std::int64_t r = 1; r <= total; ++r) {
+    std::int64_t read = 0;
+    while (!result.isEof()) {
         if (out.stopRequested())
             return;
         result.readRow(cells);
         out.addRow(cells);
         result.MoveNext();
-        if (r % clockStride == 0) {
-            // The progress text of the last row in the batch is the one shown.
-            out.pending().progress = FetchProgress{Stage::Row, r, total};
+        ++read;
+        if (read == firstScreenRows) {
+            out.pending().rowCount = read;
+            out.pending().progress = FetchProgress{Stage::Counting, read, 0};
+            if (!out.flush())
+                return;
+        } else if (read % clockStride == 0) {
+            out.pending().rowCount = read;
+            out.pending().progress = FetchProgress{Stage::Counting, read, 0};
             out.flushIfDue();
         }
     }
-    if (total > 0)
-        out.pending().progress = FetchProgress{Stage::Row, total, total};
+    out.pending().rowCount = read;
+    out.pending().progress =
+        read > 0 ? FetchProgress{Stage::Row, read, read} : FetchProgress{Stage::Counted, 0, 0};
     out.pending().finished = true;
     out.flush();
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The body of the result worker: opens the statement read-only on the given
-// database, sends the field names, counts the rows, sizes the grid and reads
-// the rows into batches for the user-interface thread (FetchChannel), with
-// the progress text before each row. It checks `state` for a stop request (2)
-// after opening, after the field count, after the row count and before each
-// row, and while it waits for a free batch slot; a stop, a failure or the
-// last row ends it, and setting `state` to 0 is its last action.
+// database, sends the field names, then reads the rows to the end of the
+// result into batches for the user-interface thread (FetchChannel), counting
+// them as it goes: each batch carries the rows read so far as the grid's row
+// count ("ｶｳﾝﾄ中 r"), the first screenful is sent as soon as it is read, and
+// the last batch the total ("N / N", "0/0" without rows). It checks `state`
+// for a stop request (2) after opening, after the field count and before
+// each row, and while it waits for a free batch slot; a stop, a failure or
+// the end of the result ends it, and setting `state` to 0 is its last
+// action.
 // Thread: the worker thread; never touches a widget, never waits for the
 // user-interface thread.
 #include "Database.h"

@@ -1,5 +1,6 @@
 #include "ResultGrid.h"
 
+#include "CellDelegate.h"
 #include "FetchModel.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ namespace tarnwick::oracle::ui {
 
 ResultGrid::ResultGrid(FetchModel& model, QWidget* parent) : QTableView(parent), model_(model) {
     setModel(&model_);
+    setItemDelegate(new CellDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -6,7 +6,8 @@
 // are resized by dragging; the view follows the scroll-bar thumb while it is
 // dragged. Ctrl+C and the context menu "ｺﾋﾟｰ" copy the selected range as
 // tab-separated lines ending in CR LF, headed by the field names when whole
-// columns are selected.
+// columns are selected. Cells paint through CellDelegate, so a long value
+// costs no more than a short one.
 // Thread: user-interface thread.
 #include <QTableView>
 

@@ -145,8 +145,8 @@ private slots:
         form->close();
         QCOMPARE(form->controller().state(), 0);
         std::int64_t kept = model().deliveredRows();
-        QCOMPARE(model().rowCount(), 4000000);
-        QCOMPARE(corner(), u"%1 / 4000000"_s.arg(kept));
+        QCOMPARE(std::int64_t{model().rowCount()}, kept);
+        QCOMPARE(corner(), u"ｶｳﾝﾄ中 %1"_s.arg(kept));
         QVERIFY(cornerFits());
         QCOMPARE(cell(0, 1), u"1"_s);
         QTest::qWait(50);

@@ -1,4 +1,5 @@
 // The result window and its worker, against a scripted engine.
+#include "CellDelegate.h"
 #include "FetchController.h"
 #include "FetchModel.h"
 #include "Form2.h"
@@ -46,6 +47,17 @@ ScriptedResult lettered(std::vector<std::string> names, int rows) {
     }
     return result;
 }
+
+// The delegate's text for a cell painted `width` pixels wide.
+class DelegateProbe : public CellDelegate {
+public:
+    QString paintedText(const QModelIndex& index, int width) const {
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, width, 20);
+        initStyleOption(&option, index);
+        return option.text;
+    }
+};
 
 struct Snapshot {
     QString corner;
@@ -188,20 +200,80 @@ private slots:
     void progressTextFollowsTheStages() {
         ScriptedResult result = lettered({"A"}, 3);
         result.holdOpen = true;
-        result.holdCount = true;
+        result.holdAtRow = 0;
         connection->script("q", result);
         QSignalSpy ended(&form->controller(), &FetchController::fillEnded);
         form->StartFetch("q", database);
         QTRY_VERIFY(connection->holding(Gate::Open));
         QTRY_COMPARE(form->StringGrid1()->cornerText(), u"抽出中"_s);
         connection->release(Gate::Open);
+        QTRY_VERIFY(connection->holding(Gate::Row));
         QTRY_COMPARE(form->StringGrid1()->cornerText(), u"ｶｳﾝﾄ中"_s);
         QCOMPARE(model().fieldName(0), u"A"_s);
         QCOMPARE(model().rowCount(), 1);
-        connection->release(Gate::Count);
+        QCOMPARE(rowHeader(0), QString());
+        connection->release(Gate::Row);
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(form->StringGrid1()->cornerText(), u"3 / 3"_s);
         QCOMPARE(form->controller().state(), 0);
+    }
+
+    // The first screenful shows while the worker still reads and counts
+    // the rest; the grid grows with the rows read.
+    void firstRowsShowBeforeTheCountIsKnown() {
+        ScriptedResult result = lettered({"A", "B"}, 1000);
+        result.holdAtRow = 200;
+        connection->script("q", result);
+        QSignalSpy ended(&form->controller(), &FetchController::fillEnded);
+        form->StartFetch("q", database);
+        QTRY_VERIFY(connection->holding(Gate::Row));
+        QTRY_COMPARE(model().deliveredRows(), std::int64_t{128});
+        QCOMPARE(form->StringGrid1()->cornerText(), u"ｶｳﾝﾄ中 128"_s);
+        QCOMPARE(model().rowCount(), 128);
+        QCOMPARE(rowHeader(127), u"128"_s);
+        QCOMPARE(cell(127, 1), u"b128"_s);
+        connection->release(Gate::Row);
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(model().rowCount(), 1000);
+        QCOMPARE(cell(999, 0), u"a1000"_s);
+        QCOMPARE(form->StringGrid1()->cornerText(), u"1000 / 1000"_s);
+    }
+
+    // A long value is cut where the grid paints it; copying and the
+    // tooltip give every character.
+    void longCellsArePaintedCutAndCopiedWhole() {
+        std::string longText;
+        for (int k = 0; k < 10000; ++k)
+            longText += "\x83\x66\x81\x5b\x83\x5e" + std::to_string(k % 10) + "ab"; // データ9ab
+        ScriptedResult result;
+        result.fields = {{"ID", typecode::LongInteger}, {"NOTE"}};
+        result.rows.push_back({number("1"), text(longText)});
+        result.rows.push_back({number("2"), text("short")});
+        connection->script("q", result);
+        QCOMPARE(fill("q"), QString());
+        QString whole = cell(0, 1);
+        QCOMPARE(whole.size(), 60000);
+        QVERIFY(whole.startsWith(u"データ0abデータ1ab"_s));
+        QVERIFY(whole.endsWith(u"データ9ab"_s));
+
+        QString shown = model().data(model().index(0, 1), Qt::DisplayRole).toString();
+        QCOMPARE(shown.size(), shownCharacters + 1);
+        QCOMPARE(shown, whole.left(shownCharacters) + u'…');
+        QCOMPARE(model().data(model().index(0, 1), Qt::ToolTipRole).toString(), u"<qt>"_s + whole);
+        QCOMPARE(model().data(model().index(1, 1), Qt::DisplayRole).toString(), u"short"_s);
+        QVERIFY(!model().data(model().index(1, 1), Qt::ToolTipRole).isValid());
+
+        // The painter gets what the cell's width can show.
+        DelegateProbe delegate;
+        QString narrow = delegate.paintedText(model().index(0, 1), 80);
+        QCOMPARE(narrow, whole.left(CellDelegate::fittingCharacters(80)) + u'…');
+        QCOMPARE(delegate.paintedText(model().index(1, 1), 80), u"short"_s);
+        QCOMPARE(delegate.paintedText(model().index(0, 1), 0), shown);
+
+        ResultGrid* grid = form->StringGrid1();
+        grid->selectionModel()->select(QItemSelection(model().index(0, 0), model().index(0, 1)),
+                                       QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(grid->selectedText(), u"1\t"_s + whole + u"\r\n"_s);
     }
 
     // A stop at each of the worker's checks: the grid keeps exactly what it
@@ -210,7 +282,7 @@ private slots:
     void stopKeepsTheGridAndANewRunStartsClean_data() {
         QTest::addColumn<QString>("where");
         QTest::newRow("during a long open") << u"open"_s;
-        QTest::newRow("during the count") << u"count"_s;
+        QTest::newRow("before the first row") << u"first row"_s;
         QTest::newRow("between rows") << u"rows"_s;
     }
     void stopKeepsTheGridAndANewRunStartsClean() {
@@ -220,7 +292,8 @@ private slots:
 
         ScriptedResult slow = lettered({"S1", "S2"}, 100000);
         slow.holdOpen = where == u"open"_s;
-        slow.holdCount = where == u"count"_s;
+        if (where == u"first row"_s)
+            slow.holdAtRow = 0;
         if (where == u"rows"_s)
             slow.rowDelay = std::chrono::microseconds(200);
         connection->script("slow", slow);
@@ -229,8 +302,8 @@ private slots:
         form->StartFetch("slow", database);
         if (where == u"open"_s)
             QTRY_VERIFY(connection->holding(Gate::Open));
-        else if (where == u"count"_s)
-            QTRY_VERIFY(connection->holding(Gate::Count));
+        else if (where == u"first row"_s)
+            QTRY_VERIFY(connection->holding(Gate::Row));
         else
             QTRY_VERIFY(model().fieldName(0) == u"S1"_s && model().deliveredRows() > 0);
         QApplication::processEvents();
@@ -246,13 +319,14 @@ private slots:
             QCOMPARE(stopped.corner, u"抽出中"_s);
             QCOMPARE(stopped.header, u"E"_s); // the earlier result stays
             QVERIFY(connection->interrupts() > 0);
-        } else if (where == u"count"_s) {
+        } else if (where == u"first row"_s) {
             QCOMPARE(stopped.corner, u"ｶｳﾝﾄ中"_s);
             QCOMPARE(stopped.header, u"S1"_s);
+            QCOMPARE(stopped.delivered, std::int64_t{0});
         } else {
-            QCOMPARE(stopped.rows, 100000);
+            QCOMPARE(std::int64_t{stopped.rows}, stopped.delivered);
             QVERIFY(stopped.delivered < 100000);
-            QCOMPARE(stopped.corner, u"%1 / 100000"_s.arg(stopped.delivered));
+            QCOMPARE(stopped.corner, u"ｶｳﾝﾄ中 %1"_s.arg(stopped.delivered));
         }
         QTest::qWait(50);
         QCOMPARE(snapshot(), stopped);
@@ -296,7 +370,7 @@ private slots:
         QCOMPARE(form->controller().state(), 0);
         Snapshot closed = snapshot();
         QVERIFY(closed.delivered > 0);
-        QCOMPARE(closed.corner, u"%1 / 100000"_s.arg(closed.delivered));
+        QCOMPARE(closed.corner, u"ｶｳﾝﾄ中 %1"_s.arg(closed.delivered));
         QCOMPARE(cell(static_cast<int>(closed.delivered) - 1, 1), u"b%1"_s.arg(closed.delivered));
         QCOMPARE(cell(static_cast<int>(closed.delivered), 1), QString());
         QTest::qWait(50);
