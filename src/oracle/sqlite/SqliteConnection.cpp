@@ -113,6 +113,21 @@ void SqliteConnection::run(const char* sql) {
         raise(rc);
 }
 
+void SqliteConnection::startedLive(SqliteResult* result) {
+    liveResults_.push_back(result);
+}
+
+void SqliteConnection::endedLive(SqliteResult* result) {
+    std::erase(liveResults_, result);
+}
+
+void SqliteConnection::finishLiveResults() {
+    std::vector<SqliteResult*> live;
+    live.swap(liveResults_);
+    for (SqliteResult* result : live)
+        result->keepRest();
+}
+
 void SqliteConnection::begin() {
     run("BEGIN");
 }
@@ -123,6 +138,7 @@ void SqliteConnection::commit() {
 }
 
 void SqliteConnection::rollback() {
+    finishLiveResults();
     if (!sqlite3_get_autocommit(db_))
         run("ROLLBACK");
 }
@@ -198,6 +214,7 @@ std::unique_ptr<EngineResult> SqliteConnection::openQuery(std::string_view state
 }
 
 std::int64_t SqliteConnection::execute(std::string_view statement, const BoundValues& values) {
+    finishLiveResults();
     Finalizer stmt{prepare(statement, values)};
     sqlite3_int64 before = sqlite3_total_changes64(db_);
     for (;;) {

@@ -15,6 +15,11 @@
 // one each statement commits at once. commit and rollback without an open
 // transaction do nothing (a statement such as COMMIT may have ended it).
 //
+// A result set read row by row (not counted) keeps its statement running
+// between calls. Before execute() or rollback() the connection has every
+// such result keep the rest of its rows (see SqliteResult), so what it
+// still shows is the state the query started from.
+//
 // Every statement run is recorded in the SqlArea (SYS.V_$SQLAREA).
 //
 // interrupt() is sqlite3_interrupt(): it ends every statement of the
@@ -36,8 +41,11 @@
 #include <cstdint>
 #include <memory>
 #include <sqlite3.h>
+#include <vector>
 
 namespace tarnwick::oracle::sqlite {
+
+class SqliteResult;
 
 class SqliteConnection final : public EngineConnection {
 public:
@@ -63,6 +71,11 @@ public:
     // changed; tests lower it).
     void setResultMemoryLimit(size_t bytes) { resultMemoryLimit_ = bytes; }
 
+    // For result sets: one whose statement is still being stepped, and one
+    // whose statement has ended (at its end, counted, failed or gone).
+    void startedLive(SqliteResult* result);
+    void endedLive(SqliteResult* result);
+
     // For result sets: records SQLite's current error (code rc) at position
     // 0 and throws it (InterruptedError for an interrupt).
     [[noreturn]] void raise(int rc);
@@ -74,6 +87,8 @@ private:
     sqlite3_stmt* prepare(std::string_view statement, const BoundValues& values);
     [[noreturn]] void raise(int rc, const std::string& utf8Message, int position);
     void run(const char* sql);
+    // Has every result still being stepped keep the rest of its rows.
+    void finishLiveResults();
 
     sqlite3* db_;
     DictionaryContext dictionary_;
@@ -82,6 +97,7 @@ private:
     std::string errorText_;
     int errorPos_ = 0;
     size_t resultMemoryLimit_;
+    std::vector<SqliteResult*> liveResults_;
     // interrupt() calls so far (any thread); the count and the time when
     // the current wait for a lock began; whether a wait ended for one.
     std::atomic<std::uint64_t> interrupts_{0};

@@ -104,6 +104,8 @@ SqliteResult::SqliteResult(SqliteConnection& connection, sqlite3_stmt* statement
         sqlite3_finalize(statement_);
         throw;
     }
+    if (!eof_)
+        connection_.startedLive(this);
     for (int k = 0; k < fields_; ++k) {
         const char* name = sqlite3_column_name(statement_, k);
         names_.push_back(name ? cp932::toCp932(name) : std::string());
@@ -136,7 +138,26 @@ SqliteResult::SqliteResult(SqliteConnection& connection, sqlite3_stmt* statement
 }
 
 SqliteResult::~SqliteResult() {
+    connection_.endedLive(this);
     sqlite3_finalize(statement_);
+}
+
+void SqliteResult::endStatement() {
+    sqlite3_reset(statement_); // ends its read of the database at once
+    connection_.endedLive(this);
+}
+
+void SqliteResult::keepRest() noexcept {
+    try {
+        recordCount();
+    } catch (const std::exception& error) {
+        failure_ = error.what();
+    }
+}
+
+void SqliteResult::throwIfFailed() const {
+    if (!failure_.empty())
+        throw DatabaseError(failure_);
 }
 
 void SqliteResult::checkField(int field) const {
@@ -171,18 +192,19 @@ void SqliteResult::stepLive() {
     if (rc == SQLITE_DONE) {
         eof_ = true;
         total_ = position_;
-        sqlite3_reset(statement_); // ends its read of the database at once
+        endStatement();
         return;
     }
     try {
         fail(rc);
     } catch (...) {
-        sqlite3_reset(statement_);
+        endStatement();
         throw;
     }
 }
 
 void SqliteResult::moveNext() {
+    throwIfFailed();
     if (eof_)
         return;
     ++position_;
@@ -198,6 +220,7 @@ void SqliteResult::moveNext() {
 }
 
 std::int64_t SqliteResult::recordCount() {
+    throwIfFailed();
     if (total_ >= 0)
         return total_;
     // Live on a row: keep it and every row after it.
@@ -215,10 +238,10 @@ std::int64_t SqliteResult::recordCount() {
     } catch (...) {
         eof_ = true;
         kept_.release();
-        sqlite3_reset(statement_);
+        endStatement();
         throw;
     }
-    sqlite3_reset(statement_); // ends its read of the database at once
+    endStatement();
     total_ = position_ + rows;
     fromKept_ = true;
     liveRowReady_ = false;
@@ -282,6 +305,7 @@ void SqliteResult::convertLiveRow() {
 
 Value SqliteResult::value(int field) const {
     checkField(field);
+    throwIfFailed();
     if (eof_)
         throw DatabaseError(
             cp932::toCp932("現在の行がありません。結果セットの最後の行を過ぎています。"));
@@ -297,6 +321,7 @@ Value SqliteResult::value(int field) const {
 }
 
 void SqliteResult::readRow(std::vector<CellView>& cells) {
+    throwIfFailed();
     if (eof_)
         throw DatabaseError(
             cp932::toCp932("現在の行がありません。結果セットの最後の行を過ぎています。"));

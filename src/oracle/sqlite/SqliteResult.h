@@ -10,7 +10,10 @@
 // this connection, another program's commit) never shows. Of the kept
 // rows, at most the connection's memory limit (KeptBytesLimit by default)
 // stays in memory; the rest goes to a temporary file and is read back
-// from there.
+// from there. Before this connection changes the database (or rolls back)
+// while the result is still being stepped, the connection has it keep the
+// rest of its rows first (keepRest), so neither a change of its own nor its
+// rollback reaches rows not yet read.
 //
 // Cells: NULL -> Null; integers and reals -> Number text ("42", "0.5",
 // "1.5E+20"); text -> CP932 without trailing blanks, or a Date
@@ -45,14 +48,21 @@ public:
     int fieldCount() const override { return fields_; }
     std::string fieldName(int field) const override;
     int fieldType(int field) const override;
-    bool eof() const override { return eof_; }
+    bool eof() const override { return eof_ && failure_.empty(); }
     void moveNext() override;
     std::int64_t recordCount() override;
     Value value(int field) const override;
     void readRow(std::vector<CellView>& cells) override;
 
+    // Steps the rest of the result into the kept rows now, as RecordCount
+    // does; a failure is kept and thrown by every later call but eof().
+    void keepRest() noexcept;
+
 private:
     void stepLive();
+    // Resets the statement, which ends its read of the database.
+    void endStatement();
+    void throwIfFailed() const;
     [[noreturn]] void fail(int rc);
     // Writes the field's cell to `out`: out.room(bound) gives room for at
     // most `bound` bytes, out.endCell(kind, length) takes them.
@@ -79,6 +89,8 @@ private:
     mutable KeptRows kept_;
     mutable std::vector<CellView> keptCells_;
     bool fromKept_ = false;
+    // Why keepRest() failed.
+    std::string failure_;
 };
 
 } // namespace tarnwick::oracle::sqlite

@@ -242,7 +242,8 @@ void fillWideRows(ScratchDatabase& scratch) {
 // what is read after the count is the result of the one execution, whatever
 // happens to the table meanwhile: a trial UPDATE on the same connection
 // (rolled back only after the rows are read), or a DELETE another program
-// commits.
+// commits. A result read row by row without a count keeps the rest of its
+// rows before its own connection changes the table.
 TEST_F(SqliteValues, RowsPastTheMemoryLimitAreThoseOfTheOneExecution) {
     constexpr int Rows = WideRows;
     fillWideRows(scratch);
@@ -251,37 +252,45 @@ TEST_F(SqliteValues, RowsPastTheMemoryLimitAreThoseOfTheOneExecution) {
     std::filesystem::create_directory(tmp);
     ScopedEnv tmpdir("TMPDIR", tmp);
 
+    auto trialUpdate = [&] {
+        db->begin();
+        EXPECT_EQ(db->execute("UPDATE T SET V = 'DIRTY'", {}), Rows);
+    };
     struct Case {
         const char* name;
+        bool counted;
         std::function<void()> meddle;
         std::function<void()> undo;
     };
     const Case cases[] = {
-        {"trial UPDATE on this connection",
-         [&] {
-             db->begin();
-             EXPECT_EQ(db->execute("UPDATE T SET V = 'DIRTY'", {}), Rows);
-         },
-         [&] { db->rollback(); }},
-        {"DELETE committed by another program",
+        {"trial UPDATE after the count", true, trialUpdate, [&] { db->rollback(); }},
+        {"trial UPDATE while rows are read live", false, trialUpdate, [&] { db->rollback(); }},
+        {"DELETE committed by another program after the count", true,
          [&] { scratch.exec("DELETE FROM T WHERE ID > 100000"); }, [] {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto result = db->openQuery("SELECT ID, V FROM T ORDER BY ID", {});
-        ASSERT_EQ(result->recordCount(), Rows);
+        std::vector<CellView> cells;
+        int id = 1;
+        auto readRows = [&](int last) {
+            for (; id <= last && !result->eof(); result->moveNext(), ++id) {
+                result->readRow(cells);
+                ASSERT_EQ(cells[0].bytes, std::to_string(id));
+                ASSERT_EQ(cells[1].bytes,
+                          std::string(80 - std::to_string(id).size(), '0') + std::to_string(id));
+            }
+        };
+        if (c.counted)
+            ASSERT_EQ(result->recordCount(), Rows);
+        else
+            readRows(10);
         // The spill file has no name: nothing shows in its directory.
         EXPECT_TRUE(std::filesystem::is_empty(tmp));
         c.meddle();
-        std::vector<CellView> cells;
-        int id = 1;
-        for (; !result->eof(); result->moveNext(), ++id) {
-            result->readRow(cells);
-            ASSERT_EQ(cells[0].bytes, std::to_string(id));
-            ASSERT_EQ(cells[1].bytes,
-                      std::string(80 - std::to_string(id).size(), '0') + std::to_string(id));
-        }
+        readRows(Rows);
         EXPECT_EQ(id, Rows + 1);
+        EXPECT_TRUE(result->eof());
         EXPECT_THROW(result->value(0), DatabaseError);
         c.undo();
     }
