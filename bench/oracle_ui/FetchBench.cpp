@@ -18,6 +18,11 @@
 // 7. the worst timer lateness of a 10M-row fill. Goal: 30 ms.
 // 8. PageDown over 2,000 rows whose cells hold 50,000 characters: key
 //    press and repaint, worst of 20. Goal: 50 ms.
+// 9. StopFetch while another connection holds the database locked (BEGIN
+//    EXCLUSIVE, on a small file of its own). Goal: 50 ms.
+// 10. resident memory after the million-row result is replaced by a 4-row
+//    one, and after its window is closed, against before the fill. Goal:
+//    within 50 MB.
 // Usage: bench_oracle_ui [FILE [FILE_10M]]
 // FILE_10M (made with 10,000,000 rows when missing, at
 // /tmp/tarnwick-bench-10m.db unless given; "-" skips the 10M figures).
@@ -42,6 +47,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace tarnwick::oracle;
@@ -300,6 +306,8 @@ int main(int argc, char* argv[]) {
     std::vector<double> engineFirst;
     for (int k = 0; k < 3; ++k)
         engineFirst.push_back(engineFirstRow(database));
+    // What the result worker does when a fill ends.
+    tarnwick::returnFreeMemory();
 
     Form2 form;
     form.show();
@@ -407,5 +415,48 @@ int main(int argc, char* argv[]) {
                 static_cast<long long>(longRows), median(pages));
     line("PageDown over long cells (worst of 20)", *std::max_element(pages.begin(), pages.end()),
          "ms", 50);
+
+    // 9. A locked database, on a file of its own (the shared table is left alone).
+    std::string lockedPath = "/tmp/tarnwick-bench-locked-" + std::to_string(getpid()) + ".db";
+    std::remove(lockedPath.c_str());
+    sqlite3* other = nullptr;
+    sqlite3_open(lockedPath.c_str(), &other);
+    sqlite3_exec(other, "CREATE TABLE T(A INTEGER); INSERT INTO T VALUES(1);", nullptr, nullptr,
+                 nullptr);
+    auto lockedDatabase = std::make_shared<Database>(
+        makeCallLock(),
+        std::shared_ptr<EngineConnection>(openEngine("sqlite:" + lockedPath, "bench/bench")));
+    sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    std::vector<double> whileLocked;
+    for (int k = 0; k < 5; ++k) {
+        auto started = Clock::now();
+        whileLocked.push_back(stopTime(form, lockedDatabase, "SELECT A FROM T", [&] {
+            return msSince(started) > 100 + 20 * k; // inside the wait for the lock
+        }));
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    lockedDatabase.reset();
+    std::remove(lockedPath.c_str());
+    line("StopFetch while another connection locks (worst of 5)",
+         *std::max_element(whileLocked.begin(), whileLocked.end()), "ms", 50);
+
+    // 10. Memory given back.
+    auto settledRss = [] {
+        QApplication::processEvents();
+        return statusKb("VmRSS:");
+    };
+    Fill full = fill(form, database);
+    long filled = settledRss();
+    form.StartFetch("SELECT * FROM EMP_BIG WHERE EMPNO <= 4", database);
+    waitUntil([&] { return form.controller().state() == 0; });
+    long replaced = settledRss();
+    fill(form, database);
+    form.close();
+    long closed = settledRss();
+    std::printf("resident memory: %.1f MB before the fill, %.1f MB with %lld rows shown\n",
+                before / 1024.0, filled / 1024.0, static_cast<long long>(full.rows));
+    line("RSS above before the fill, result replaced", (replaced - before) / 1024.0, "MB", 50);
+    line("RSS above before the fill, window closed", (closed - before) / 1024.0, "MB", 50);
     return 0;
 }

@@ -81,7 +81,7 @@ Form1::Form1(SharedState& state, UserDialogs& dialogs, SettingsStore& settings, 
     editor_->setFocus();
 
     oracle::LogonSettings logon{state_.ConnectString, state_.UserPassword, state_.LogonChanged};
-    form2_ = new oracle::ui::Form2(this);
+    form2_ = new oracle::ui::Form2(this, &dialogs_);
     statementCommands_ = std::make_unique<oracle::StatementCommands>(
         state_.oracle, logon, *editor_, dialogs_, this, [this] { form2_->StopFetch(); },
         [this](const std::string& statement, std::shared_ptr<oracle::Database> database) {

@@ -38,6 +38,10 @@ void offerHugePagesToHeap() {
 
 } // namespace
 
+void returnFreeMemory() {
+    malloc_trim(0);
+}
+
 void tuneAllocatorForLargeTexts() {
     // 32 MiB is glibc's upper limit for the mapping threshold, and a
     // command's undo step keeps the old text beside the new one in the

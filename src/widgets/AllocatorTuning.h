@@ -13,9 +13,22 @@
 // the first step is offered transparent huge pages, which fault in 2 MiB at a
 // time where the system grants them on request (elsewhere the request is
 // refused and the heap keeps small pages).
-// Thread: call once at the start of main(), before other threads start.
+//
+// The program's memory policy, here and nowhere else: every block lives in
+// the heap, the large ones included (nothing maps memory of its own; the
+// rows a result keeps are heap chunks too). Memory stays with the process
+// for reuse while it works, and goes back to the system at two moments that
+// let go of much of it at once: when the result worker ends a fill it did
+// not stop, and when the result grid lets a result go (replaced by the next
+// one, or its window closed). Both call returnFreeMemory().
+// Thread: tuneAllocatorForLargeTexts() once at the start of main(), before
+// other threads start; returnFreeMemory() on any thread.
 namespace tarnwick {
 
 void tuneAllocatorForLargeTexts();
+
+// Gives every free page of the heap (of every thread's arena) back to the
+// system.
+void returnFreeMemory();
 
 } // namespace tarnwick

@@ -17,22 +17,14 @@ namespace {
 constexpr size_t HugePage = 2u << 20;
 constexpr size_t ChunkSize = 2 * HugePage;
 
-// `size` bytes (a multiple of HugePage) at a HugePage boundary.
-char* mapChunk(size_t size) {
-    size_t span = size + HugePage;
-    void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
+// `size` bytes (a multiple of HugePage) of heap memory at a HugePage
+// boundary.
+char* allocateChunk(size_t size) {
+    void* p = std::aligned_alloc(HugePage, size);
+    if (!p)
         throw std::bad_alloc();
-    auto start = reinterpret_cast<std::uintptr_t>(p);
-    auto aligned = (start + HugePage - 1) & ~(HugePage - 1);
-    if (aligned > start)
-        munmap(p, aligned - start);
-    size_t tail = start + span - (aligned + size);
-    if (tail > 0)
-        munmap(reinterpret_cast<void*>(aligned + size), tail);
-    char* chunk = reinterpret_cast<char*>(aligned);
-    madvise(chunk, size, MADV_HUGEPAGE); // a hint: without it, plain pages
-    return chunk;
+    madvise(p, size, MADV_HUGEPAGE); // a hint: without it, plain pages
+    return static_cast<char*>(p);
 }
 
 size_t chunkSizeFor(size_t bytes) {
@@ -124,8 +116,8 @@ void KeptRows::grow(size_t bound) {
         throw std::bad_alloc();
     size_t size = chunkSizeFor(partial + bound);
     auto fresh = [&] {
-        char* base = mapChunk(size);
-        mapped_ += size;
+        char* base = allocateChunk(size);
+        allocated_ += size;
         if (partial)
             std::memcpy(base, rowStart_, partial);
         return base;
@@ -139,12 +131,12 @@ void KeptRows::grow(size_t bound) {
     if (last.used == 0) {
         // No whole row in it: a larger chunk takes its place.
         char* base = fresh();
-        unmap(last);
+        freeChunk(last);
         chunks_.pop_back();
         startChunk(base, size, partial);
         return;
     }
-    if (mapped_ + size <= memoryLimit_) {
+    if (allocated_ + size <= memoryLimit_) {
         startChunk(fresh(), size, partial);
         return;
     }
@@ -159,7 +151,7 @@ void KeptRows::grow(size_t bound) {
         return;
     }
     char* base = fresh();
-    unmap(last);
+    freeChunk(last);
     startChunk(base, size, partial);
 }
 
@@ -171,11 +163,11 @@ void KeptRows::spill(Chunk& chunk) {
     fileEnd_ += chunk.used;
 }
 
-void KeptRows::unmap(Chunk& chunk) {
+void KeptRows::freeChunk(Chunk& chunk) {
     if (!chunk.base)
         return;
-    munmap(chunk.base, chunk.size);
-    mapped_ -= chunk.size;
+    std::free(chunk.base);
+    allocated_ -= chunk.size;
     chunk.base = nullptr;
 }
 
@@ -185,10 +177,10 @@ void KeptRows::enter(size_t index) {
         index + 1 < chunks_.size() ? chunk.used : static_cast<size_t>(rowStart_ - chunk.base);
     if (chunk.fileOffset >= 0) {
         if (readBuffer_.size < used) {
-            unmap(readBuffer_);
+            freeChunk(readBuffer_);
             readBuffer_.size = chunkSizeFor(used);
-            readBuffer_.base = mapChunk(readBuffer_.size);
-            mapped_ += readBuffer_.size;
+            readBuffer_.base = allocateChunk(readBuffer_.size);
+            allocated_ += readBuffer_.size;
         }
         readAll(fd_, readBuffer_.base, used, static_cast<std::uint64_t>(chunk.fileOffset));
         readAt_ = readBuffer_.base;
@@ -259,7 +251,7 @@ void KeptRows::next() {
         fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, passed.fileOffset,
                   static_cast<off_t>(passed.used));
     }
-    unmap(passed);
+    freeChunk(passed);
     ++readChunk_;
     readAt_ = readEnd_ = nullptr;
     if (readChunk_ < chunks_.size())
@@ -268,15 +260,15 @@ void KeptRows::next() {
 
 void KeptRows::release() {
     for (Chunk& chunk : chunks_)
-        unmap(chunk);
-    unmap(readBuffer_);
+        freeChunk(chunk);
+    freeChunk(readBuffer_);
     readBuffer_ = {nullptr, 0, 0, -1};
     std::vector<Chunk>().swap(chunks_);
     if (fd_ >= 0)
         close(fd_);
     fd_ = -1;
     fileEnd_ = 0;
-    mapped_ = 0;
+    allocated_ = 0;
     rows_ = 0;
     at_ = end_ = rowStart_ = nullptr;
     readChunk_ = 0;

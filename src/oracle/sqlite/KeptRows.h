@@ -2,10 +2,10 @@
 // Rows of a result kept after they were counted, read once from the first
 // to the last.
 //
-// Rows lie end to end in chunks of memory mapped straight from the system
-// (so freeing one gives its pages back at once, whatever the allocator's
-// settings; chunks are aligned for transparent huge pages, which makes both
-// their faulting in and their freeing cheap). A row never spans two chunks.
+// Rows lie end to end in chunks of heap memory, aligned for transparent huge
+// pages (which makes faulting them in cheap); freed chunks go back to the
+// system under the program's memory policy (AllocatorTuning.h). A row never
+// spans two chunks.
 // Each cell is one header byte, kind << 5 | length for a length below 31, or
 // kind << 5 | 31 followed by a 4-byte length, then its bytes. A date at
 // midnight keeps its date part only. The reader frees every chunk it has
@@ -59,7 +59,7 @@ public:
 
     size_t rows() const { return rows_; }
     // Memory the kept rows take (spilled rows not counted).
-    size_t footprint() const { return mapped_; }
+    size_t footprint() const { return allocated_; }
     // Bytes of rows written to the spill file.
     std::uint64_t spilledBytes() const { return fileEnd_; }
 
@@ -74,8 +74,8 @@ public:
 
 private:
     struct Chunk {
-        char* base;              // null once unmapped
-        size_t size;             // of its mapping
+        char* base;              // null once freed
+        size_t size;             // of its memory
         size_t used;             // bytes of whole rows, once the chunk is full
         std::int64_t fileOffset; // where its rows lie in the spill file, or -1
     };
@@ -91,7 +91,7 @@ private:
     void grow(size_t bound);
     void startChunk(char* base, size_t size, size_t partial);
     void spill(Chunk& chunk);
-    void unmap(Chunk& chunk);
+    void freeChunk(Chunk& chunk);
     // Makes chunk `index` readable (reading it back from the spill file)
     // and points the reader at its first row.
     void enter(size_t index);
@@ -100,7 +100,7 @@ private:
     size_t fields_;
     size_t memoryLimit_;
     std::vector<Chunk> chunks_;
-    size_t mapped_ = 0;
+    size_t allocated_ = 0;
     size_t rows_ = 0;
     // Writing: the free room of the last chunk, the row being written.
     char* at_ = nullptr;

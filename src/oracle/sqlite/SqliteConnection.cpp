@@ -60,6 +60,8 @@ SqliteConnection::SqliteConnection(sqlite3* db, const std::string& user,
 }
 
 SqliteConnection::~SqliteConnection() {
+    for (SqliteResult* result : liveResults_)
+        result->connectionGone();
     // Result sets are gone (each keeps its connection alive); close before
     // the dictionary context and the record the virtual tables read.
     sqlite3_close_v2(db_);

@@ -104,8 +104,10 @@ SqliteResult::SqliteResult(SqliteConnection& connection, sqlite3_stmt* statement
         sqlite3_finalize(statement_);
         throw;
     }
-    if (!eof_)
+    if (!eof_) {
         connection_.startedLive(this);
+        live_ = true;
+    }
     for (int k = 0; k < fields_; ++k) {
         const char* name = sqlite3_column_name(statement_, k);
         names_.push_back(name ? cp932::toCp932(name) : std::string());
@@ -138,13 +140,16 @@ SqliteResult::SqliteResult(SqliteConnection& connection, sqlite3_stmt* statement
 }
 
 SqliteResult::~SqliteResult() {
-    connection_.endedLive(this);
+    if (live_)
+        connection_.endedLive(this);
     sqlite3_finalize(statement_);
 }
 
 void SqliteResult::endStatement() {
     sqlite3_reset(statement_); // ends its read of the database at once
-    connection_.endedLive(this);
+    if (live_)
+        connection_.endedLive(this);
+    live_ = false;
 }
 
 void SqliteResult::keepRest() noexcept {

@@ -57,6 +57,9 @@ public:
     // Steps the rest of the result into the kept rows now, as RecordCount
     // does; a failure is kept and thrown by every later call but eof().
     void keepRest() noexcept;
+    // The connection object is going (SQLite's connection stays until the
+    // statement is finalized): tell it nothing more.
+    void connectionGone() { live_ = false; }
 
 private:
     void stepLive();
@@ -89,6 +92,8 @@ private:
     mutable KeptRows kept_;
     mutable std::vector<CellView> keptCells_;
     bool fromKept_ = false;
+    // On the connection's list of results still being stepped.
+    bool live_ = false;
     // Why keepRest() failed.
     std::string failure_;
 };

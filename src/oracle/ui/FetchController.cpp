@@ -5,6 +5,7 @@
 #include "FetchModel.h"
 #include "FetchUpdate.h"
 #include "FetchWorker.h"
+#include "MemoryBudget.h"
 #include "Sjis.h"
 #include "WorkerThread.h"
 
@@ -30,6 +31,10 @@ QString progressText(const FetchProgress& progress) {
         return u"0/"_s + QString::number(progress.total);
     case FetchProgress::Stage::Row:
         return QString::number(progress.row) + u" / "_s + QString::number(progress.total);
+    case FetchProgress::Stage::Cut:
+        return (progress.total > 0 ? u"%1 / %2"_s.arg(progress.row).arg(progress.total)
+                                   : QString::number(progress.row)) +
+               u" メモリ上限で中断"_s;
     }
     return {};
 }
@@ -75,7 +80,9 @@ void FetchController::StartFetch(std::string statement, std::shared_ptr<Database
     // themselves travel through the channel's lock.
     channel_ = std::make_shared<FetchChannel>([this] { emit batchPosted(); });
     FetchState.store(1, std::memory_order_release);
-    FetchRun run{lastRun_, FetchStatement, database_, &FetchState, channel_};
+    FetchRun run{lastRun_,  FetchStatement,
+                 database_, &FetchState,
+                 channel_,  memoryBudget_ ? memoryBudget_ : defaultMemoryBudget()};
     thread_ = std::make_unique<WorkerThread>(
         workerStackSize, [run = std::move(run)]() mutable { FetchWorker(std::move(run)); });
 }
@@ -117,6 +124,11 @@ void FetchController::apply(FetchUpdate& update) {
         model_.showAllRows();
     if (update.progress)
         model_.setProgress(progressText(*update.progress));
+    if (update.cutAt) {
+        model_.keepRows(*update.cutAt);
+        emit budgetReached(*update.cutAt, update.progress ? update.progress->total : 0,
+                           update.budget);
+    }
     if (update.failure) {
         QString text = sjisToQString(*update.failure);
         emit fillEnded(text.isEmpty() ? u"エラー"_s : text);

@@ -4,6 +4,9 @@
 // receiving end of the worker's batches, which it applies to the model.
 // Batches of any run but the latest accepted one are dropped, so a stopped
 // run never changes the grid again, not even with batches still queued.
+// Each fill's rows stay within a memory budget (defaultMemoryBudget() when
+// the fill starts, unless set); a fill that reaches it ends early with the
+// rows read so far, says so in the corner and emits budgetReached().
 // One instance per program, owned by the result window.
 //
 // The worker runs on its own thread with an 8 MiB stack: the engines' calls
@@ -46,6 +49,10 @@ public:
     // event loop) until the worker has ended. Returns at once otherwise.
     void StopFetch();
 
+    // The memory budget of the grid's model for the fills started from now
+    // on; 0 puts back the default.
+    void setMemoryBudget(std::size_t bytes) { memoryBudget_ = bytes; }
+
     int state() const { return FetchState.load(std::memory_order_acquire); }
     const std::string& statement() const { return FetchStatement; }
     // Batches of the latest run applied so far.
@@ -57,6 +64,10 @@ signals:
     // The latest run delivered its last batch: complete, or failed with a
     // (non-empty) error text.
     void fillEnded(const QString& failure);
+    // The latest run reached its memory budget: `shown` rows are in the
+    // grid, the rest of the `total` (0: not known) were not read. Emitted
+    // just before fillEnded().
+    void budgetReached(qint64 shown, qint64 total, quint64 budget);
 
 private:
     void drain();
@@ -70,6 +81,7 @@ private:
     // Batches of this run are applied; 0 accepts none.
     std::uint64_t acceptedRun_ = 0;
     int appliedBatches_ = 0;
+    std::size_t memoryBudget_ = 0;
     std::shared_ptr<Database> database_;
     std::shared_ptr<FetchChannel> channel_;
     std::unique_ptr<WorkerThread> thread_;

@@ -1,5 +1,6 @@
 #include "FetchModel.h"
 
+#include "AllocatorTuning.h"
 #include "Cp932.h"
 #include "Sjis.h"
 
@@ -152,6 +153,7 @@ void FetchModel::setHeader(std::vector<std::string> names, std::vector<bool> raw
     beginResetModel();
     names_ = std::move(names);
     raw_ = std::move(raw);
+    bool released = !batches_.empty();
     batches_.clear();
     batches_.shrink_to_fit();
     delivered_ = 0;
@@ -160,6 +162,8 @@ void FetchModel::setHeader(std::vector<std::string> names, std::vector<bool> raw
     target_ = 1;
     growTimer_.stop();
     endResetModel();
+    if (released)
+        returnFreeMemory();
 }
 
 void FetchModel::setRowCount(std::int64_t total) {
@@ -205,6 +209,36 @@ void FetchModel::setProgress(const QString& text) {
         return;
     progress_ = text;
     emit progressChanged(progress_);
+}
+
+void FetchModel::keepRows(std::int64_t rows) {
+    target_ = std::max<std::int64_t>(1, std::min(rows, target_));
+    showAllRows();
+    int kept = static_cast<int>(std::clamp<std::int64_t>(rows, 1, rows_));
+    if (kept < rows_) {
+        beginRemoveRows({}, kept, rows_ - 1);
+        rows_ = kept;
+        endRemoveRows();
+    }
+}
+
+void FetchModel::release() {
+    beginResetModel();
+    std::vector<std::string>().swap(names_);
+    std::vector<bool>().swap(raw_);
+    std::vector<FetchRows>().swap(batches_);
+    delivered_ = 0;
+    numbered_ = false;
+    rows_ = 0;
+    target_ = 0;
+    growTimer_.stop();
+    endResetModel();
+    setProgress(QString());
+    returnFreeMemory();
+}
+
+std::size_t FetchModel::memoryUse() const {
+    return storedBytes() + static_cast<std::size_t>(rows_) * viewBytesPerRow;
 }
 
 std::size_t FetchModel::storedBytes() const {

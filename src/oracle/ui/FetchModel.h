@@ -12,7 +12,8 @@
 //
 // A fill calls setHeader() (F columns, one empty row), then appendRows() in
 // row order and setRowCount() with the rows counted so far (N at the end),
-// and showAllRows() when it ends.
+// and showAllRows() when it ends; keepRows() ends it early (the memory
+// budget), release() empties the model and gives its memory back.
 //
 // The view keeps an entry per row in its row header, filled on the
 // user-interface thread, and each growth makes it walk all of them once:
@@ -39,6 +40,10 @@ std::size_t shownPrefix(std::string_view bytes);
 class FetchModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // What a row costs besides its stored cells: the view's bookkeeping of
+    // the row (a header section) and slack.
+    static constexpr std::size_t viewBytesPerRow = 16;
+
     explicit FetchModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -55,6 +60,11 @@ public:
     void showAllRows();
     void appendRows(FetchRows rows);
     void setProgress(const QString& text);
+    // Shrinks the grid to its first `rows` rows (at least one).
+    void keepRows(std::int64_t rows);
+    // No columns, no rows, no progress text; the memory of the rows goes
+    // back to the system.
+    void release();
 
     QString progress() const { return progress_; }
     // The whole value, as copied.
@@ -66,6 +76,9 @@ public:
     std::int64_t deliveredRows() const { return delivered_; }
     // Heap bytes of the stored cells.
     std::size_t storedBytes() const;
+    // What the rows take in memory: the stored cells and viewBytesPerRow a
+    // row. The fill's memory budget bounds this.
+    std::size_t memoryUse() const;
 
 signals:
     void progressChanged(const QString& text);

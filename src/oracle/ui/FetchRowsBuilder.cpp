@@ -71,6 +71,14 @@ void FetchRowsBuilder::addRow(const std::vector<CellView>& cells) {
     bytes_.resize(at + static_cast<std::size_t>(out - first));
 }
 
+std::size_t FetchRowsBuilder::storedBoundWith(const std::vector<CellView>& cells) const {
+    std::size_t bytes = bytes_.size();
+    for (const CellView& cell : cells)
+        bytes += 6 + cell.bytes.size();
+    // take() keeps a buffer with at most an eighth and a page of slack.
+    return bytes + bytes / 8 + 4096 + (rowStarts_.size() + 1) * sizeof(std::uint32_t);
+}
+
 FetchRows FetchRowsBuilder::take() {
     std::size_t used = bytes_.size();
     std::string bytes;

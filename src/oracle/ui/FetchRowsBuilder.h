@@ -19,6 +19,10 @@ public:
     // Appends one row; cells holds one view per field.
     void addRow(const std::vector<CellView>& cells);
     bool empty() const { return rowStarts_.empty(); }
+    std::int64_t rows() const { return static_cast<std::int64_t>(rowStarts_.size()); }
+    // At most what the FetchRows of the next take() will hold
+    // (FetchRows::storedBytes()) once `cells` is added as a row.
+    std::size_t storedBoundWith(const std::vector<CellView>& cells) const;
     std::size_t byteCount() const { return bytes_.size(); }
     // The rows added since the last take(), as rows firstRow.. of the result.
     FetchRows take();

@@ -19,6 +19,7 @@ struct FetchProgress {
         Counting, // "ｶｳﾝﾄ中", then "ｶｳﾝﾄ中 r" once r rows are read
         Counted,  // "0/N"
         Row,      // "r / N"
+        Cut,      // "r / N" and a note that the memory budget ended the fill
     };
     Stage stage = Stage::Opening;
     std::int64_t row = 0;
@@ -38,7 +39,11 @@ struct FetchUpdate {
     std::vector<FetchRows> rows;
     std::optional<FetchProgress> progress;
     std::optional<std::string> failure; // CP932 error text
-    bool finished = false;              // the worker's last batch of a complete fill
+    // The memory budget ended the fill: the rows kept (the grid shrinks to
+    // them) and the budget.
+    std::optional<std::int64_t> cutAt;
+    std::size_t budget = 0;
+    bool finished = false; // the worker's last batch of a complete fill
 };
 
 } // namespace tarnwick::oracle::ui

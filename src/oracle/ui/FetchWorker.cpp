@@ -1,6 +1,8 @@
 #include "FetchWorker.h"
 
+#include "AllocatorTuning.h"
 #include "FetchChannel.h"
+#include "FetchModel.h"
 #include "FetchRowsBuilder.h"
 #include "FetchUpdate.h"
 
@@ -44,6 +46,14 @@ public:
 
     void addRow(const std::vector<CellView>& cells) { builder_->addRow(cells); }
 
+    // Whether the model stays within the budget with this row added.
+    bool fits(const std::vector<CellView>& cells) const {
+        std::size_t pending =
+            builder_->storedBoundWith(cells) +
+            static_cast<std::size_t>(builder_->rows() + 1) * FetchModel::viewBytesPerRow;
+        return sent_ <= run_.memoryBudget && pending <= run_.memoryBudget - sent_;
+    }
+
     // Posts the pending batch if it is due and a slot is free; never waits
     // unless the batch has grown too large.
     void flushIfDue() {
@@ -67,8 +77,14 @@ public:
 
 private:
     void post(Clock::time_point now) {
-        if (builder_ && !builder_->empty())
-            pending().rows.push_back(builder_->take());
+        if (builder_ && !builder_->empty()) {
+            FetchRows rows = builder_->take();
+            // The model's list of batches grows by doubling: two entries.
+            sent_ += rows.storedBytes() +
+                     static_cast<std::size_t>(rows.rowCount()) * FetchModel::viewBytesPerRow +
+                     2 * sizeof(FetchRows);
+            pending().rows.push_back(std::move(rows));
+        }
         if (pending_)
             run_.channel->post(std::move(pending_));
         pending_.reset();
@@ -78,6 +94,8 @@ private:
     FetchRun& run_;
     std::shared_ptr<FetchUpdate> pending_;
     std::optional<FetchRowsBuilder> builder_;
+    // What the rows posted take in the model.
+    std::size_t sent_ = 0;
     Clock::time_point lastFlush_ = Clock::now();
 };
 
@@ -114,6 +132,15 @@ void fill(FetchRun& run, Batcher& out) {
         if (out.stopRequested())
             return;
         result.readRow(cells);
+        if (!out.fits(cells)) {
+            out.pending().rowCount = read;
+            out.pending().cutAt = read;
+            out.pending().budget = run.memoryBudget;
+            out.pending().progress = FetchProgress{Stage::Cut, read, 0};
+            out.pending().finished = true;
+            out.flush();
+            return;
+        }
         out.addRow(cells);
         result.MoveNext();
         ++read;
@@ -152,6 +179,9 @@ void FetchWorker(FetchRun run) {
         // The result set and the batcher are released here, before the
         // state says idle.
     }
+    // Their memory goes back unless a stop waits for this worker.
+    if (run.state->load(std::memory_order_acquire) != 2)
+        tarnwick::returnFreeMemory();
     FetchRun finished = std::move(run);
     std::atomic<int>* state = finished.state;
     finished.database.reset();

@@ -9,11 +9,15 @@
 // each row, and while it waits for a free batch slot; a stop, a failure or
 // the end of the result ends it, and setting `state` to 0 is its last
 // action.
+// The rows sent never take more of the grid's model than `memoryBudget`
+// (FetchModel::memoryUse()): before a row would pass it the fill ends with
+// the rows sent so far (FetchUpdate::cutAt).
 // Thread: the worker thread; never touches a widget, never waits for the
 // user-interface thread.
 #include "Database.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +32,7 @@ struct FetchRun {
     std::shared_ptr<Database> database;
     std::atomic<int>* state = nullptr; // FetchState: 1 running, 2 stop requested
     std::shared_ptr<FetchChannel> channel;
+    std::size_t memoryBudget = SIZE_MAX; // bytes of the grid's model
 };
 
 void FetchWorker(FetchRun run);

@@ -3,6 +3,7 @@
 #include "FetchController.h"
 #include "FetchModel.h"
 #include "Fonts.h"
+#include "QtUserDialogs.h"
 #include "ResultGrid.h"
 
 #include <QCloseEvent>
@@ -15,7 +16,12 @@ namespace {
 const QString caption = u"実行結果"_s;
 }
 
-Form2::Form2(QWidget* parent) : QWidget(parent, Qt::Window) {
+Form2::Form2(QWidget* parent, UserDialogs* dialogs) : QWidget(parent, Qt::Window) {
+    if (!dialogs) {
+        ownDialogs_ = std::make_unique<QtUserDialogs>();
+        dialogs = ownDialogs_.get();
+    }
+    dialogs_ = dialogs;
     setObjectName(u"Form2"_s);
     setWindowTitle(caption);
     setFont(fonts::windowFont());
@@ -26,6 +32,7 @@ Form2::Form2(QWidget* parent) : QWidget(parent, Qt::Window) {
     grid_->setGeometry(0, 0, 643, 501);
     resize(647, 526);
     connect(controller_, &FetchController::fillEnded, this, &Form2::fillEnded);
+    connect(controller_, &FetchController::budgetReached, this, &Form2::budgetReached);
 }
 
 Form2::~Form2() {
@@ -54,6 +61,7 @@ void Form2::FormResize() {
 
 void Form2::FormClose() {
     StopFetch();
+    model_->release();
 }
 
 void Form2::fillEnded(const QString& failure) {
@@ -62,6 +70,17 @@ void Form2::fillEnded(const QString& failure) {
     QString line = failure;
     line.replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ');
     setWindowTitle(caption + u" - "_s + line);
+}
+
+void Form2::budgetReached(qint64 shown, qint64 total, quint64 budget) {
+    QString text = u"結果がメモリの上限（%1 MB）を超えるため、抽出を途中で止めました。\n"
+                   u"表示しているのは先頭の %2 行です。"_s.arg(budget >> 20)
+                       .arg(shown);
+    if (total > shown)
+        text += u"残りの %1 行は読み込んでいません。"_s.arg(total - shown);
+    else
+        text += u"残りの行は読み込んでいません。"_s;
+    dialogs_->showMessage(this, u"メッセージ"_s, text);
 }
 
 void Form2::resizeEvent(QResizeEvent* event) {

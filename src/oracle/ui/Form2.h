@@ -1,9 +1,12 @@
 #pragma once
 // The result window "実行結果": StringGrid1 over the fetch model, filled by
 // the fetch worker that StartFetch starts. Created hidden, once, and kept
-// until the program ends; closing it stops a running fill and only hides it.
-// A fill that fails leaves the grid as it is and shows the error text in the
-// caption until the next fill starts.
+// until the program ends. Closing it stops a running fill, hides it and
+// empties the grid, whose memory goes back to the system (only a new fill
+// shows the window again). A fill that fails leaves the grid as it is and
+// shows the error text in the caption until the next fill starts; one that
+// reaches its memory budget keeps the rows read and says so in a message
+// box.
 //
 // The main window calls StopFetch() before Execute looks at the editor text
 // and when it closes (before any window is destroyed); destroying Form2
@@ -12,6 +15,10 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+
+namespace tarnwick {
+class UserDialogs;
+}
 
 namespace tarnwick::oracle {
 class Database;
@@ -26,8 +33,9 @@ class ResultGrid;
 class Form2 : public QWidget {
     Q_OBJECT
 public:
-    // With a parent the form is still a window of its own.
-    explicit Form2(QWidget* parent = nullptr);
+    // With a parent the form is still a window of its own. Message boxes go
+    // through `dialogs` (the real ones when null).
+    explicit Form2(QWidget* parent = nullptr, UserDialogs* dialogs = nullptr);
     ~Form2() override;
 
     ResultGrid* StringGrid1() const { return grid_; }
@@ -47,10 +55,13 @@ private:
     void FormResize();
     void FormClose();
     void fillEnded(const QString& failure);
+    void budgetReached(qint64 shown, qint64 total, quint64 budget);
 
     FetchModel* model_ = nullptr;
     FetchController* controller_ = nullptr;
     ResultGrid* grid_ = nullptr;
+    std::unique_ptr<UserDialogs> ownDialogs_;
+    UserDialogs* dialogs_ = nullptr;
 };
 
 } // namespace tarnwick::oracle::ui

@@ -139,18 +139,19 @@ private slots:
         QCOMPARE(cell(0, 0), u"鈴木"_s);
     }
 
-    void closingDuringAFillKeepsItsRows() {
+    // Closing the window stops the fill and empties the grid (only a new
+    // fill shows the window again).
+    void closingDuringAFillStopsItAndEmptiesTheGrid() {
         form->StartFetch("SELECT A.V, B.V FROM N A, N B", database);
         QTRY_VERIFY(model().deliveredRows() > 0);
+        QVERIFY(cornerFits());
         form->close();
         QCOMPARE(form->controller().state(), 0);
-        std::int64_t kept = model().deliveredRows();
-        QCOMPARE(std::int64_t{model().rowCount()}, kept);
-        QCOMPARE(corner(), u"ｶｳﾝﾄ中 %1"_s.arg(kept));
-        QVERIFY(cornerFits());
-        QCOMPARE(cell(0, 1), u"1"_s);
+        QCOMPARE(model().rowCount(), 0);
+        QCOMPARE(model().columnCount(), 0);
+        QCOMPARE(corner(), QString());
         QTest::qWait(50);
-        QCOMPARE(model().deliveredRows(), kept);
+        QCOMPARE(model().deliveredRows(), std::int64_t{0});
         // A small result brings the fixed column back to its default width.
         QCOMPARE(fill("SELECT EMPNO FROM EMP"), QString());
         QApplication::processEvents();

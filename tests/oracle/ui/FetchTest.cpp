@@ -1,5 +1,6 @@
 // The result window and its worker, against a scripted engine.
 #include "CellDelegate.h"
+#include "FakeDialogs.h"
 #include "FetchController.h"
 #include "FetchModel.h"
 #include "Form2.h"
@@ -76,6 +77,7 @@ class FetchTest : public QObject {
 
     std::shared_ptr<ScriptedConnection> connection;
     std::shared_ptr<Database> database;
+    test::FakeDialogs dialogs;
     std::unique_ptr<Form2> form;
 
     FetchModel& model() { return form->model(); }
@@ -102,7 +104,8 @@ private slots:
     void init() {
         connection = std::make_shared<ScriptedConnection>();
         database = test::scriptedDatabase(connection);
-        form = std::make_unique<Form2>();
+        dialogs.messages.clear();
+        form = std::make_unique<Form2>(nullptr, &dialogs);
     }
     void cleanup() {
         form.reset();
@@ -359,7 +362,9 @@ private slots:
         QCOMPARE(form->StringGrid1()->cornerText(), u"1 / 1"_s);
     }
 
-    void closingDuringAFillStopsItAndKeepsRows() {
+    // Only a new fill shows the window again: closing it gives the rows
+    // back, and nothing of the stopped run arrives afterwards.
+    void closingDuringAFillStopsItAndEmptiesTheGrid() {
         ScriptedResult slow = lettered({"A", "B"}, 100000);
         slow.rowDelay = std::chrono::microseconds(200);
         connection->script("slow", slow);
@@ -369,12 +374,43 @@ private slots:
         QVERIFY(!form->isVisible());
         QCOMPARE(form->controller().state(), 0);
         Snapshot closed = snapshot();
-        QVERIFY(closed.delivered > 0);
-        QCOMPARE(closed.corner, u"ｶｳﾝﾄ中 %1"_s.arg(closed.delivered));
-        QCOMPARE(cell(static_cast<int>(closed.delivered) - 1, 1), u"b%1"_s.arg(closed.delivered));
-        QCOMPARE(cell(static_cast<int>(closed.delivered), 1), QString());
+        QCOMPARE(closed, (Snapshot{QString(), 0, 0, 0, QString(), QString()}));
+        QCOMPARE(model().storedBytes(), std::size_t{0});
         QTest::qWait(50);
         QCOMPARE(snapshot(), closed);
+    }
+
+    // A result larger than the memory budget: the fill ends before the
+    // model would pass it, keeps the rows read and says so in the corner
+    // and in a message box; the next fill within the budget is whole.
+    void aFillEndsAtItsMemoryBudget() {
+        constexpr std::size_t budget = 256 << 10;
+        connection->script("big", lettered({"A", "B", "C"}, 20000));
+        connection->script("small", lettered({"A"}, 100));
+        form->controller().setMemoryBudget(budget);
+        QSignalSpy reached(&form->controller(), &FetchController::budgetReached);
+        QCOMPARE(fill("big"), QString());
+        QCOMPARE(reached.count(), 1);
+        int shown = reached.first().at(0).toInt();
+        QVERIFY2(shown > 1000 && shown < 20000, qPrintable(QString::number(shown)));
+        QCOMPARE(reached.first().at(1).toInt(), 0); // the rows were not all counted
+        QCOMPARE(model().rowCount(), shown);
+        QCOMPARE(model().deliveredRows(), std::int64_t{shown});
+        QVERIFY(model().memoryUse() <= budget);
+        QCOMPARE(cell(shown - 1, 2), u"c%1"_s.arg(shown));
+        QCOMPARE(form->StringGrid1()->cornerText(), u"%1 メモリ上限で中断"_s.arg(shown));
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].title, u"メッセージ"_s);
+        const QString& text = dialogs.messages[0].text;
+        QVERIFY2(text.contains(u"先頭の %1 行"_s.arg(shown)) &&
+                     text.contains(u"残りの行は読み込んでいません"_s),
+                 qPrintable(text));
+
+        QCOMPARE(fill("small"), QString());
+        QCOMPARE(model().rowCount(), 100);
+        QCOMPARE(form->StringGrid1()->cornerText(), u"100 / 100"_s);
+        QCOMPARE(reached.count(), 1);
+        QCOMPARE(dialogs.messages.size(), 1);
     }
 
     void destroyingTheWindowDuringAFillStopsTheWorker() {
