@@ -1,6 +1,7 @@
 #include "DateFormat.h"
 
 #include "Cp932Bytes.h"
+#include "DateMath.h"
 
 #include <array>
 #include <cstdio>
@@ -13,16 +14,19 @@ namespace {
 constexpr std::array<const char*, 12> MonthNames = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
-bool isLeap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
+constexpr std::array<const char*, 12> MonthFullNames = {
+    "JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+    "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+constexpr std::array<const char*, 7> DayNames = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
+                                                 "THURSDAY", "FRIDAY", "SATURDAY"};
 
 int daysIn(int year, int month) {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeap(year) ? 29 : days[month - 1];
+    return daysInMonth(year, month);
 }
 
 bool valid(const DateTime& d) {
+    if (d.month < 1 || d.month > 12)
+        return false;
     return d.year >= 1 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
            d.day <= daysIn(d.year, d.month) && d.hour >= 0 && d.hour < 24 && d.minute >= 0 &&
            d.minute < 60 && d.second >= 0 && d.second < 60;
@@ -42,7 +46,14 @@ enum class Element {
     Round2,
     Month,
     MonthName,
+    MonthFullName,
     Day,
+    DayOfYear,
+    DayOfWeek,
+    DayName,
+    DayFullName,
+    Quarter,
+    SecondsOfDay,
     Hour24,
     Hour12,
     Minute,
@@ -55,16 +66,45 @@ enum class Element {
 
 struct Token {
     Element element;
-    std::string text; // separators and literals
+    std::string text; // separators and literals; names as written in the model
 };
+
+// A name in the case the model writes its element: "MON" -> "JAN",
+// "Mon" -> "Jan", "mon" -> "jan".
+std::string cased(std::string_view upperName, const std::string& written) {
+    std::string out(upperName);
+    bool firstLower = !written.empty() && written[0] >= 'a' && written[0] <= 'z';
+    bool secondLower = written.size() > 1 && written[1] >= 'a' && written[1] <= 'z';
+    for (size_t k = 0; k < out.size(); ++k)
+        if ((k == 0 && firstLower) || (k > 0 && secondLower))
+            out[k] = static_cast<char>(out[k] - 'A' + 'a');
+    return out;
+}
 
 std::vector<Token> tokenize(std::string_view model) {
     static constexpr std::pair<const char*, Element> names[] = {
-        {"YYYY", Element::Year4},  {"RRRR", Element::Year4},    {"HH24", Element::Hour24},
-        {"HH12", Element::Hour12}, {"YY", Element::Year2},      {"RR", Element::Round2},
-        {"MM", Element::Month},    {"MON", Element::MonthName}, {"DD", Element::Day},
-        {"HH", Element::Hour12},   {"MI", Element::Minute},     {"SS", Element::Second},
-        {"AM", Element::Meridian}, {"PM", Element::Meridian},   {"FM", Element::FillMode},
+        {"YYYY", Element::Year4},
+        {"RRRR", Element::Year4},
+        {"HH24", Element::Hour24},
+        {"HH12", Element::Hour12},
+        {"YY", Element::Year2},
+        {"RR", Element::Round2},
+        {"MONTH", Element::MonthFullName},
+        {"MM", Element::Month},
+        {"MON", Element::MonthName},
+        {"DDD", Element::DayOfYear},
+        {"DD", Element::Day},
+        {"DAY", Element::DayFullName},
+        {"DY", Element::DayName},
+        {"D", Element::DayOfWeek},
+        {"HH", Element::Hour12},
+        {"MI", Element::Minute},
+        {"SSSSS", Element::SecondsOfDay},
+        {"SS", Element::Second},
+        {"AM", Element::Meridian},
+        {"PM", Element::Meridian},
+        {"FM", Element::FillMode},
+        {"Q", Element::Quarter},
     };
     std::vector<Token> tokens;
     size_t i = 0;
@@ -94,7 +134,7 @@ std::vector<Token> tokenize(std::string_view model) {
             for (size_t k = 0; k < n.size(); ++k)
                 same = same && cp932::upperAscii(model[i + k]) == n[k];
             if (same) {
-                tokens.push_back({element, std::string(n)});
+                tokens.push_back({element, std::string(model.substr(i, n.size()))});
                 i += n.size();
                 matched = true;
                 break;
@@ -108,8 +148,18 @@ std::vector<Token> tokenize(std::string_view model) {
 
 void appendNumber(std::string& out, int value, int width, bool fill) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, fill ? "%0*d" : "%d", width, value);
+    if (fill)
+        std::snprintf(buf, sizeof buf, "%0*d", width, value);
+    else
+        std::snprintf(buf, sizeof buf, "%d", value);
     out += buf;
+}
+
+// A name padded to `width` with blanks unless in fill mode.
+void appendName(std::string& out, std::string name, size_t width, bool fill) {
+    if (fill && name.size() < width)
+        name.append(width - name.size(), ' ');
+    out += name;
 }
 
 } // namespace
@@ -193,10 +243,31 @@ std::string formatDate(const DateTime& d, std::string_view model) {
             appendNumber(out, d.month, 2, fill);
             break;
         case Element::MonthName:
-            out += MonthNames[d.month - 1];
+            out += cased(MonthNames[d.month - 1], token.text);
+            break;
+        case Element::MonthFullName:
+            appendName(out, cased(MonthFullNames[d.month - 1], token.text), 9, fill);
             break;
         case Element::Day:
             appendNumber(out, d.day, 2, fill);
+            break;
+        case Element::DayOfYear:
+            appendNumber(out, dayOfYear(d), 3, fill);
+            break;
+        case Element::DayOfWeek:
+            appendNumber(out, dayOfWeek(d) + 1, 1, fill);
+            break;
+        case Element::DayName:
+            out += cased(std::string_view(DayNames[dayOfWeek(d)]).substr(0, 3), token.text);
+            break;
+        case Element::DayFullName:
+            appendName(out, cased(DayNames[dayOfWeek(d)], token.text), 9, fill);
+            break;
+        case Element::Quarter:
+            appendNumber(out, (d.month - 1) / 3 + 1, 1, fill);
+            break;
+        case Element::SecondsOfDay:
+            appendNumber(out, d.hour * 3600 + d.minute * 60 + d.second, 5, fill);
             break;
         case Element::Hour24:
             appendNumber(out, d.hour, 2, fill);
@@ -281,9 +352,42 @@ DateTime parseDate(std::string_view text, std::string_view model) {
                 throw fail();
             break;
         }
+        case Element::MonthFullName: {
+            bool found = false;
+            for (size_t m = 0; m < MonthFullNames.size() && !found; ++m) {
+                std::string_view name(MonthFullNames[m]);
+                if (text.size() - i < name.size())
+                    continue;
+                bool same = true;
+                for (size_t k = 0; k < name.size(); ++k)
+                    same = same && cp932::upperAscii(text[i + k]) == name[k];
+                if (same) {
+                    d.month = static_cast<int>(m) + 1;
+                    i += name.size();
+                    found = true;
+                }
+            }
+            if (!found)
+                throw fail();
+            break;
+        }
         case Element::Day:
             d.day = number(2);
             break;
+        case Element::DayName:
+        case Element::DayFullName: // a weekday name is read over and not checked
+            while (i < text.size() && cp932::upperAscii(text[i]) >= 'A' &&
+                   cp932::upperAscii(text[i]) <= 'Z')
+                ++i;
+            break;
+        case Element::DayOfWeek:
+        case Element::Quarter:
+            number(1);
+            break;
+        case Element::DayOfYear:
+        case Element::SecondsOfDay:
+            throw DateFormatError("この日付の書式は TO_DATE では使えません: \"" +
+                                  std::string(model) + "\"");
         case Element::Hour24:
             d.hour = number(2);
             break;

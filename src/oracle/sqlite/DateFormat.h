@@ -1,9 +1,12 @@
 #pragma once
-// Dates as the engine keeps them (ISO text "YYYY-MM-DD HH:MM:SS" in SQLite)
-// and Oracle's date format models for TO_CHAR and TO_DATE.
+// Dates as ISO text ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS"; the engine's own
+// written form is storedText() in DateMath.h) and Oracle's date format models
+// for TO_CHAR and TO_DATE.
 //
-// Format model elements: YYYY, RRRR, YY, RR, MM, MON, DD, HH24, HH12, HH,
-// MI, SS, AM, PM, FM (no zero padding from there on); separators
+// Format model elements: YYYY, RRRR, YY, RR, MM, MON, MONTH, DD, DDD, D (1 is
+// Sunday), DY, DAY, Q, HH24, HH12, HH, MI, SS, SSSSS, AM, PM, FM (no padding
+// from there on, toggles); names in English, in the case the element is
+// written ("Mon" -> "Jan"), MONTH and DAY padded to 9 bytes; separators
 // "/", "-", ":", " ", ".", ",", ";" and "quoted text". Matching is
 // case-insensitive; TO_DATE accepts any separator where the model has one.
 // Failures throw DateFormatError with a message for the caller.

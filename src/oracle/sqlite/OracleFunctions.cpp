@@ -1,27 +1,11 @@
 #include "OracleFunctions.h"
 
-#include "Cp932Utf8.h"
-#include "DatabaseError.h"
-#include "DateFormat.h"
+#include "FunctionSupport.h"
 
 #include <cstring>
-#include <string>
-#include <string_view>
 
 namespace tarnwick::oracle::sqlite {
 namespace {
-
-std::string_view textOf(sqlite3_value* v) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(v)))
-             : std::string_view();
-}
-
-void resultDate(sqlite3_context* ctx, const DateTime& d) {
-    std::string text = isoText(d);
-    sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    sqlite3_result_subtype(ctx, DateSubtype);
-}
 
 void nvl(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) != SQLITE_NULL ? argv[0] : argv[1]);
@@ -50,7 +34,7 @@ bool sameValue(sqlite3_value* a, sqlite3_value* b) {
                (n == 0 || std::memcmp(sqlite3_value_blob(a), sqlite3_value_blob(b),
                                       static_cast<size_t>(n)) == 0);
     }
-    return textOf(a) == textOf(b);
+    return rawText(a) == rawText(b);
 }
 
 void decode(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -70,80 +54,18 @@ void decode(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_null(ctx);
 }
 
-void sysdate(sqlite3_context* ctx, int, sqlite3_value**) {
-    resultDate(ctx, now());
-}
-
-void toDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    try {
-        std::string_view text = textOf(argv[0]);
-        if (argc == 1) {
-            auto d = parseIsoDate(text);
-            if (!d)
-                throw DateFormatError("\"" + std::string(text) +
-                                      "\" は YYYY-MM-DD HH24:MI:SS の形の日付ではありません。");
-            resultDate(ctx, *d);
-        } else {
-            resultDate(ctx, parseDate(text, textOf(argv[1])));
-        }
-    } catch (const DateFormatError& e) {
-        sqlite3_result_error(ctx, e.what(), -1);
-    }
-}
-
-void toChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    int type = sqlite3_value_type(argv[0]);
-    if (type == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    std::string_view text = textOf(argv[0]);
-    if (argc == 1 || type != SQLITE_TEXT) {
-        // Numbers and plain text read as they stand; a number format model
-        // is not applied.
-        sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    auto d = parseIsoDate(text);
-    if (!d) {
-        std::string message = "TO_CHAR: \"" + std::string(text) + "\" は日付ではありません。";
-        sqlite3_result_error(ctx, message.c_str(), -1);
-        return;
-    }
-    try {
-        std::string out = formatDate(*d, textOf(argv[1]));
-        sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
-    } catch (const DateFormatError& e) {
-        sqlite3_result_error(ctx, e.what(), -1);
-    }
-}
-
 } // namespace
 
-void registerOracleFunctions(sqlite3* db) {
-    struct Function {
-        const char* name;
-        int args;
-        bool deterministic;
-        void (*call)(sqlite3_context*, int, sqlite3_value**);
+void registerOracleFunctions(sqlite3* db, const std::string* user) {
+    static constexpr FunctionDef functions[] = {
+        {"NVL", 2, true, nvl},
+        {"NVL2", 3, true, nvl2},
+        {"DECODE", -1, true, decode},
     };
-    static constexpr Function functions[] = {
-        {"NVL", 2, true, nvl},         {"NVL2", 3, true, nvl2},
-        {"DECODE", -1, true, decode},  {"SYSDATE", 0, false, sysdate},
-        {"TO_DATE", 1, false, toDate}, {"TO_DATE", 2, false, toDate},
-        {"TO_CHAR", 1, true, toChar},  {"TO_CHAR", 2, true, toChar},
-    };
-    for (const Function& f : functions) {
-        int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-        if (sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.call, nullptr, nullptr,
-                                       nullptr) != SQLITE_OK)
-            throw DatabaseError(
-                cp932::toCp932(std::string("関数 ") + f.name + " を登録できません。"));
-    }
+    registerFunctions(db, functions);
+    registerDateFunctions(db);
+    registerNumberFunctions(db);
+    registerTextFunctions(db, user);
 }
 
 } // namespace tarnwick::oracle::sqlite

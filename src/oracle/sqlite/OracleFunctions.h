@@ -1,20 +1,37 @@
 #pragma once
-// The Oracle functions everyday SQL uses, as SQLite functions on one
-// connection: NVL, NVL2, DECODE, SYSDATE (the bare word becomes a call, see
-// StatementText.h), TO_CHAR and TO_DATE (date format models of DateFormat.h).
+// The Oracle functions and operators everyday SQL uses, as SQLite functions
+// on one connection, each giving Oracle's result or an error (never a
+// different value):
+// - NVL, NVL2, DECODE;
+// - dates (DateFunctions.cpp): SYSDATE, TO_DATE, ADD_MONTHS, MONTHS_BETWEEN,
+//   LAST_DAY, NEXT_DAY, ora_extract (EXTRACT);
+// - numbers (NumberFunctions.cpp): ora_add, ora_sub, ora_div (the + - /
+//   operators, StatementText.h), ROUND and TRUNC of numbers and dates, MOD,
+//   TO_NUMBER, TO_CHAR (date and number format models), GREATEST, LEAST;
+// - text (TextFunctions.cpp): SUBSTR, LENGTH, LENGTHB, REPLACE, TRIM,
+//   LTRIM, RTRIM, ora_trim (TRIM ... FROM), LPAD, RPAD, INITCAP, TRANSLATE,
+//   CONCAT, ora_concat (||), INSTR, ora_user (USER).
+// SQLite's own functions of the same names are replaced on this connection.
 //
-// Dates are ISO text; SYSDATE, TO_DATE and NVL/NVL2/DECODE passing a date on
-// give their result the subtype DateSubtype, by which a result column
+// Dates are ISO text (storedText() in DateMath.h); every function that
+// returns a date gives it the subtype DateSubtype, by which a result column
 // without a declared type is still reported as a date (SQLite keeps the
 // subtype only up to the query's own select list, not through a subquery).
+// A zero-length text result is NULL.
 // Thread: the connection's.
 #include <sqlite3.h>
+#include <string>
 
 namespace tarnwick::oracle::sqlite {
 
 constexpr unsigned DateSubtype = 'D';
 
-// Throws DatabaseError when a function cannot be registered.
-void registerOracleFunctions(sqlite3* db);
+// user: UTF-8, upper case; must outlive the connection. Throws DatabaseError
+// when a function cannot be registered.
+void registerOracleFunctions(sqlite3* db, const std::string* user);
+
+void registerDateFunctions(sqlite3* db);
+void registerNumberFunctions(sqlite3* db);
+void registerTextFunctions(sqlite3* db, const std::string* user);
 
 } // namespace tarnwick::oracle::sqlite

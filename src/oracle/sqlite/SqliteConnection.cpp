@@ -50,7 +50,7 @@ SqliteConnection::SqliteConnection(sqlite3* db, const std::string& user,
         dictionary_.area = area_.get();
         // In place of the plain timeout the engine opened the file with.
         sqlite3_busy_handler(db_, &SqliteConnection::busyWait, this);
-        registerOracleFunctions(db_);
+        registerOracleFunctions(db_, &dictionary_.user);
         installDictionary(db_, &dictionary_);
         userId_ = area_->logOn(dictionary_.user);
     } catch (...) {
@@ -146,7 +146,13 @@ void SqliteConnection::rollback() {
 }
 
 sqlite3_stmt* SqliteConnection::prepare(std::string_view statement, const BoundValues& values) {
-    SqliteText text = toSqliteText(statement);
+    SqliteText text;
+    try {
+        text = toSqliteText(statement);
+    } catch (const RefusedStatement& refused) {
+        raise(SQLITE_ERROR, refused.what(),
+              static_cast<int>(cp932::cp932OffsetOf(statement, refused.offset())));
+    }
     const std::string& sql = text.utf8;
     auto at = [&](size_t utf8Offset) { return callerOffset(statement, text, utf8Offset); };
     if (size_t nul = sql.find('\0'); nul != std::string::npos)
@@ -191,12 +197,16 @@ sqlite3_stmt* SqliteConnection::prepare(std::string_view statement, const BoundV
                          : "バインド変数 " + shown + " に値が渡されていません。",
                   0);
         }
+        // A zero-length value is NULL, as in Oracle.
+        if (values[n - 1].empty()) {
+            sqlite3_bind_null(stmt, k);
+            continue;
+        }
         std::string value = cp932::toUtf8(values[n - 1]);
         sqlite3_bind_text(stmt, k, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     }
 
-    area_->record(text.insertions.empty() ? std::string_view(sql) : cp932::toUtf8(statement),
-                  userId_);
+    area_->record(text.callerUtf8, userId_);
     guard.statement = nullptr;
     return stmt;
 }

@@ -2,6 +2,7 @@
 
 #include "Cp932Utf8.h"
 #include "DateFormat.h"
+#include "NumberFormat.h"
 #include "OracleFunctions.h"
 #include "OracleTypes.h"
 #include "SqliteConnection.h"
@@ -50,9 +51,8 @@ char* writeShortDecimal(char* out, double d) {
     return nullptr;
 }
 
-// Integers in full; other numbers in the shortest text that reads back as
-// the same value, "1.5E+20" style where that is the shorter. Writes at most
-// 40 bytes; returns their end.
+// Integers in full; other numbers as Oracle writes them (NumberFormat.h).
+// Writes at most 48 bytes; returns their end.
 char* writeNumber(char* buf, sqlite3_value* value, int type) {
     char* end;
     if (type == SQLITE_INTEGER) {
@@ -60,12 +60,8 @@ char* writeNumber(char* buf, sqlite3_value* value, int type) {
     } else {
         double d = sqlite3_value_double(value);
         end = writeShortDecimal(buf, d);
-        if (!end) {
-            end = std::to_chars(buf, buf + 40, d).ptr;
-            for (char* p = buf; p < end; ++p)
-                if (*p == 'e')
-                    *p = 'E';
-        }
+        if (!end)
+            end = writeNumberText(buf, d);
     }
     return end;
 }
@@ -265,7 +261,7 @@ template <class Out> void SqliteResult::appendCell(Out& out, int field) const {
         return;
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
-        char digits[40];
+        char digits[48];
         auto length = static_cast<size_t>(writeNumber(digits, value, type) - digits);
         std::memcpy(out.room(length), digits, length);
         out.endCell(ValueKind::Number, length);

@@ -1,143 +1,503 @@
 #include "StatementText.h"
 
-#include "Cp932Bytes.h"
 #include "Cp932Utf8.h"
+#include "DateFormat.h"
+#include "DateMath.h"
+#include "SqlLexer.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace tarnwick::oracle::sqlite {
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+using sql::sameWord;
+using sql::Token;
+using sql::TokenKind;
+
+constexpr size_t None = static_cast<size_t>(-1);
+
+// Words that start or end a clause and so can never be an operand.
+bool isClauseWord(std::string_view w) {
+    static constexpr std::string_view words[] = {
+        "SELECT",  "FROM",      "WHERE",   "AND",     "OR",         "NOT",       "AS",
+        "ON",      "IN",        "IS",      "LIKE",    "GLOB",       "BETWEEN",   "GROUP",
+        "BY",      "ORDER",     "HAVING",  "UNION",   "ALL",        "INTERSECT", "MINUS",
+        "EXCEPT",  "DISTINCT",  "UNIQUE",  "JOIN",    "LEFT",       "RIGHT",     "INNER",
+        "OUTER",   "FULL",      "CROSS",   "NATURAL", "USING",      "WHEN",      "THEN",
+        "ELSE",    "END",       "ASC",     "DESC",    "NULLS",      "FIRST",     "LAST",
+        "INTO",    "VALUES",    "SET",     "UPDATE",  "DELETE",     "INSERT",    "CREATE",
+        "TABLE",   "VIEW",      "INDEX",   "DROP",    "ALTER",      "WITH",      "LIMIT",
+        "OFFSET",  "ESCAPE",    "EXISTS",  "PRIOR",   "CONNECT",    "START",     "COLLATE",
+        "OVER",    "PARTITION", "ROWS",    "RANGE",   "FETCH",      "ONLY",      "ANY",
+        "SOME",    "DEFAULT",   "PRIMARY", "KEY",     "REFERENCES", "CHECK",     "CONSTRAINT",
+        "FOREIGN", "RETURNING", "CASE",    "FOR",     "REGEXP",     "MATCH",     "DO",
+        "NOTHING", "CONFLICT",  "ROW",     "EACH",    "BEGIN",      "COMMIT",    "ROLLBACK"};
+    for (std::string_view k : words)
+        if (sameWord(w, k))
+            return true;
+    return false;
 }
 
-bool isWordByte(char c) {
-    auto b = static_cast<unsigned char>(c);
-    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_' ||
-           b == '$' || b == '#' || b >= 0x80;
+bool anyWord(std::string_view w, std::initializer_list<std::string_view> words) {
+    for (std::string_view k : words)
+        if (sameWord(w, k))
+            return true;
+    return false;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (cp932::upperAscii(a[i]) != cp932::upperAscii(b[i]))
-            return false;
-    return true;
-}
-
-// The end of the comment starting at i, or i when none starts there.
-size_t commentEnd(std::string_view sql, size_t i) {
-    if (sql.substr(i, 2) == "--") {
-        size_t end = sql.find('\n', i);
-        return end == std::string_view::npos ? sql.size() : end + 1;
-    }
-    if (sql.substr(i, 2) == "/*") {
-        size_t end = sql.find("*/", i + 2);
-        return end == std::string_view::npos ? sql.size() : end + 2;
-    }
-    return i;
-}
-
-// Calls word(start, length, quoted) for every name in the text.
-template <typename F> void forEachWord(std::string_view sql, F word) {
-    size_t i = 0;
-    while (i < sql.size()) {
-        size_t c = commentEnd(sql, i);
-        if (c != i) {
-            i = c;
-            continue;
-        }
-        char ch = sql[i];
-        if (ch == '\'' || ch == '"' || ch == '`' || ch == '[') {
-            char close = ch == '[' ? ']' : ch;
-            size_t j = i + 1;
-            while (j < sql.size()) {
-                if (sql[j] == close) {
-                    if (close != ']' && j + 1 < sql.size() && sql[j + 1] == close) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
+class Rewriter {
+public:
+    Rewriter(std::string_view in, SqliteText& out) : in_(in), out_(out) {
+        for (const Token& t : sql::lexSql(in))
+            if (!sql::isTrivia(t))
+                tokens_.push_back(t);
+        match_.assign(tokens_.size(), None);
+        std::vector<size_t> open;
+        std::vector<std::vector<size_t>> cases(1);
+        for (size_t k = 0; k < tokens_.size(); ++k) {
+            if (is(k, "(")) {
+                open.push_back(k);
+                cases.emplace_back();
+            } else if (is(k, ")") && !open.empty()) {
+                match_[open.back()] = k;
+                match_[k] = open.back();
+                open.pop_back();
+                cases.pop_back();
+            } else if (isWord(k, "CASE")) {
+                cases.back().push_back(k);
+            } else if (isWord(k, "END") && !cases.back().empty()) {
+                match_[cases.back().back()] = k;
+                cases.back().pop_back();
             }
-            if (ch != '\'')
-                word(i + 1, std::min(j, sql.size()) - (i + 1), true);
-            i = j + 1;
-            continue;
         }
-        if (isWordByte(ch)) {
-            size_t j = i;
-            while (j < sql.size() && isWordByte(sql[j]))
-                ++j;
-            word(i, j - i, false);
-            i = j;
-            continue;
-        }
-        ++i;
     }
-}
+
+    void run() {
+        emitSequence(0, tokens_.size());
+        copyTo(in_.size());
+    }
+
+private:
+    std::string_view text(size_t k) const {
+        return in_.substr(tokens_[k].start, tokens_[k].length);
+    }
+    bool is(size_t k, std::string_view s) const {
+        return k < tokens_.size() &&
+               (tokens_[k].kind == TokenKind::Other || tokens_[k].kind == TokenKind::Operator) &&
+               text(k) == s;
+    }
+    bool isWord(size_t k, std::string_view upperWord) const {
+        return k < tokens_.size() && tokens_[k].kind == TokenKind::Word &&
+               sameWord(text(k), upperWord);
+    }
+    bool isKind(size_t k, TokenKind kind) const {
+        return k < tokens_.size() && tokens_[k].kind == kind;
+    }
+    // A bare word: not after "." and not a call.
+    bool isBareWord(size_t k) const {
+        return !(k > 0 && is(k - 1, ".")) && !is(k + 1, "(") && !is(k + 1, ".");
+    }
+    size_t startOf(size_t k) const { return k < tokens_.size() ? tokens_[k].start : in_.size(); }
+
+    [[noreturn]] void refuse(size_t k, const std::string& what) const {
+        throw RefusedStatement("組み込みエンジンは " + what + " を扱えません", startOf(k));
+    }
+
+    // Output: the caller's text up to `to` as it stands, or written text for
+    // the construct at `anchor`.
+    void copyTo(size_t to) {
+        if (to <= pos_)
+            return;
+        if (out_.pieces.empty() || !out_.pieces.back().copied ||
+            out_.pieces.back().in + (out_.utf8.size() - out_.pieces.back().out) != pos_)
+            out_.pieces.push_back({out_.utf8.size(), pos_, true});
+        out_.utf8.append(in_, pos_, to - pos_);
+        pos_ = to;
+    }
+    void write(std::string_view s, size_t anchorToken) {
+        out_.pieces.push_back({out_.utf8.size(), startOf(anchorToken), false});
+        out_.utf8 += s;
+    }
+    // Leaves tokens [from, to) unwritten.
+    void skip(size_t from, size_t to) {
+        copyTo(startOf(from));
+        pos_ = to > from ? tokens_[to - 1].end() : pos_;
+    }
+
+    // The end of the operand that starts at k (within [k, end)), or None.
+    size_t operandEnd(size_t k, size_t end) const {
+        if (k >= end)
+            return None;
+        if (is(k, "-") || is(k, "+")) {
+            size_t e = operandEnd(k + 1, end);
+            return e;
+        }
+        const Token& t = tokens_[k];
+        switch (t.kind) {
+        case TokenKind::Number:
+        case TokenKind::String:
+        case TokenKind::Parameter:
+            return k + 1;
+        case TokenKind::Other:
+            if (is(k, "(") && match_[k] != None && match_[k] < end)
+                return match_[k] + 1;
+            return None;
+        case TokenKind::Word:
+            if (isWord(k, "CASE"))
+                return match_[k] != None && match_[k] < end ? match_[k] + 1 : None;
+            if (anyWord(text(k), {"DATE", "TIMESTAMP", "N"}) && isKind(k + 1, TokenKind::String))
+                return k + 2;
+            if (isClauseWord(text(k)))
+                return None;
+            [[fallthrough]];
+        case TokenKind::QuotedName: {
+            size_t j = k + 1;
+            while (j + 1 < end && is(j, ".") &&
+                   (isKind(j + 1, TokenKind::Word) || isKind(j + 1, TokenKind::QuotedName)))
+                j += 2;
+            if (j < end && is(j, "(") && match_[j] != None && match_[j] < end)
+                j = match_[j] + 1;
+            return j;
+        }
+        default:
+            return None;
+        }
+    }
+
+    static bool isArithmetic(std::string_view op) {
+        return op == "+" || op == "-" || op == "*" || op == "/" || op == "||";
+    }
+
+    // Operands [begin, end) of a chain and the operator between each pair.
+    struct Chain {
+        std::vector<std::pair<size_t, size_t>> operands;
+        std::vector<size_t> operators;
+    };
+
+    void emitSequence(size_t begin, size_t end) {
+        size_t k = begin;
+        while (k < end) {
+            size_t next = emitExpression(k, end);
+            if (next == None)
+                next = emitItem(k, end);
+            k = next;
+        }
+    }
+
+    // Emits the arithmetic chain at k when it has operators to rewrite;
+    // the index after it, or None when there is none.
+    size_t emitExpression(size_t k, size_t end) {
+        size_t e = operandEnd(k, end);
+        if (e == None)
+            return None;
+        Chain chain;
+        chain.operands.push_back({k, e});
+        bool rewrite = false;
+        while (e < end && tokens_[e].kind == TokenKind::Operator && isArithmetic(text(e))) {
+            size_t next = operandEnd(e + 1, end);
+            if (next == None)
+                break;
+            rewrite = rewrite || text(e) != "*";
+            chain.operators.push_back(e);
+            chain.operands.push_back({e + 1, next});
+            e = next;
+        }
+        if (chain.operators.empty())
+            return None;
+        if (!rewrite) {
+            // Nothing to change between the operands; their insides may.
+            for (size_t item = k; item < e;)
+                item = emitItem(item, e);
+            return e;
+        }
+        copyTo(startOf(k));
+        emitAdditive(chain, 0, chain.operands.size() - 1);
+        pos_ = tokens_[e - 1].end();
+        return e;
+    }
+
+    void emitAdditive(const Chain& c, size_t lo, size_t hi) {
+        for (size_t p = hi; p > lo; --p) {
+            std::string_view op = text(c.operators[p - 1]);
+            if (op == "+" || op == "-" || op == "||") {
+                size_t anchor = c.operators[p - 1];
+                write(op == "+" ? "ora_add(" : op == "-" ? "ora_sub(" : "ora_concat(", anchor);
+                emitAdditive(c, lo, p - 1);
+                write(", ", anchor);
+                emitMultiplicative(c, p, hi);
+                write(")", anchor);
+                return;
+            }
+        }
+        emitMultiplicative(c, lo, hi);
+    }
+
+    void emitMultiplicative(const Chain& c, size_t lo, size_t hi) {
+        if (lo == hi) {
+            auto [b, e] = c.operands[lo];
+            emitOperand(b, e);
+            return;
+        }
+        size_t anchor = c.operators[hi - 1];
+        if (text(anchor) == "*") {
+            emitMultiplicative(c, lo, hi - 1);
+            write(" * ", anchor);
+        } else {
+            write("ora_div(", anchor);
+            emitMultiplicative(c, lo, hi - 1);
+            write(", ", anchor);
+        }
+        auto [b, e] = c.operands[hi];
+        emitOperand(b, e);
+        if (text(anchor) == "/")
+            write(")", anchor);
+    }
+
+    // An operand as an argument of a rewritten operator: what stood before
+    // it (the operator, blanks) is not written.
+    void emitOperand(size_t b, size_t e) {
+        pos_ = std::max(pos_, startOf(b));
+        while (b < e && (is(b, "-") || is(b, "+"))) {
+            copyTo(tokens_[b].end());
+            ++b;
+        }
+        size_t k = b;
+        while (k < e)
+            k = emitItem(k, e);
+    }
+
+    // One token, or a construct starting at it; the index after it.
+    size_t emitItem(size_t k, size_t end) {
+        const Token& t = tokens_[k];
+        if (t.kind == TokenKind::String) {
+            if (t.length == 2) {
+                copyTo(t.start);
+                write("NULL", k);
+                pos_ = t.end();
+            } else {
+                copyTo(t.end());
+            }
+            return k + 1;
+        }
+        if (is(k, "(")) {
+            size_t close = match_[k];
+            if (close == None || close >= end) {
+                copyTo(t.end());
+                return k + 1;
+            }
+            if (close == k + 2 && is(k + 1, "+"))
+                refuse(k, "(+) による外部結合 (LEFT JOIN で書いてください)");
+            copyTo(t.end());
+            emitSequence(k + 1, close);
+            copyTo(tokens_[close].end());
+            return close + 1;
+        }
+        if (t.kind != TokenKind::Word) {
+            copyTo(t.end());
+            return k + 1;
+        }
+        std::string_view w = text(k);
+        bool afterDot = k > 0 && is(k - 1, ".");
+        if (afterDot) {
+            if (anyWord(w, {"NEXTVAL", "CURRVAL"}))
+                refuse(k >= 2 ? k - 2 : k, "順序 (NEXTVAL, CURRVAL)");
+            copyTo(t.end());
+            return k + 1;
+        }
+        if (isKind(k + 1, TokenKind::String) && anyWord(w, {"DATE", "TIMESTAMP"}))
+            return emitDateLiteral(k);
+        if (isKind(k + 1, TokenKind::String) && sameWord(w, "N") &&
+            tokens_[k + 1].start == t.end()) {
+            skip(k, k + 1);
+            return emitItem(k + 1, end);
+        }
+        if (sameWord(w, "INTERVAL") && isKind(k + 1, TokenKind::String))
+            refuse(k, "INTERVAL リテラル");
+        if (anyWord(w, {"SYSDATE", "SYSTIMESTAMP", "CURRENT_DATE", "CURRENT_TIMESTAMP",
+                        "LOCALTIMESTAMP"}) &&
+            isBareWord(k)) {
+            copyTo(t.start);
+            // A column default must be a constant or in parentheses.
+            write(k > 0 && isWord(k - 1, "DEFAULT") ? "(SYSDATE())" : "SYSDATE()", k);
+            pos_ = t.end();
+            return k + 1;
+        }
+        if (sameWord(w, "USER") && isBareWord(k)) {
+            copyTo(t.start);
+            write("ora_user()", k);
+            pos_ = t.end();
+            return k + 1;
+        }
+        if (sameWord(w, "ROWNUM") && isBareWord(k))
+            refuse(k, "ROWNUM (LIMIT で書いてください)");
+        if ((sameWord(w, "CONNECT") && isWord(k + 1, "BY")) ||
+            (sameWord(w, "START") && isWord(k + 1, "WITH")) || sameWord(w, "PRIOR"))
+            refuse(k, "CONNECT BY による階層問い合わせ (WITH RECURSIVE で書いてください)");
+        if (sameWord(w, "CREATE") && isWord(k + 1, "SEQUENCE"))
+            refuse(k, "順序 (CREATE SEQUENCE)");
+        if (sameWord(w, "MINUS")) {
+            copyTo(t.start);
+            write("EXCEPT", k);
+            pos_ = t.end();
+            return k + 1;
+        }
+        if (sameWord(w, "ORDER") && isWord(k + 1, "BY"))
+            return emitOrderBy(k, end);
+        if (anyWord(w, {"TRIM", "EXTRACT"}) && is(k + 1, "(") && match_[k + 1] != None &&
+            match_[k + 1] < end) {
+            size_t next = emitFromCall(k);
+            if (next != None)
+                return next;
+        }
+        copyTo(t.end());
+        return k + 1;
+    }
+
+    size_t emitDateLiteral(size_t k) {
+        std::string_view literal = text(k + 1);
+        std::string_view value = literal.substr(1, literal.size() - 2);
+        bool timestamp = sameWord(text(k), "TIMESTAMP");
+        auto date = parseIsoDate(value);
+        bool wellFormed =
+            date && (timestamp ? value.size() >= 19 && value[10] == ' ' : value.size() == 10);
+        if (!wellFormed)
+            throw RefusedStatement(
+                timestamp ? "TIMESTAMP リテラルは 'YYYY-MM-DD HH24:MI:SS' の形で書いてください"
+                          : "DATE リテラルは 'YYYY-MM-DD' の形で書いてください",
+                startOf(k + 1));
+        copyTo(startOf(k));
+        write("TO_DATE('" + storedText(*date) + "')", k);
+        pos_ = tokens_[k + 1].end();
+        return k + 2;
+    }
+
+    // ORDER BY keys up to the end of the clause, each with its NULLS order.
+    size_t emitOrderBy(size_t k, size_t end) {
+        copyTo(tokens_[k + 1].end());
+        size_t keyStart = k + 2;
+        size_t j = keyStart;
+        auto finishKey = [&](size_t keyEnd) {
+            if (keyEnd == keyStart)
+                return;
+            bool hasNulls = false;
+            for (size_t q = keyStart; q < keyEnd; ++q) {
+                if (is(q, "(") && match_[q] != None) {
+                    q = match_[q];
+                    continue;
+                }
+                hasNulls = hasNulls || isWord(q, "NULLS");
+            }
+            emitSequence(keyStart, keyEnd);
+            if (!hasNulls)
+                write(isWord(keyEnd - 1, "DESC") ? " NULLS FIRST" : " NULLS LAST", keyEnd - 1);
+        };
+        while (j < end) {
+            if (is(j, "(") && match_[j] != None && match_[j] < end) {
+                j = match_[j] + 1;
+                continue;
+            }
+            if (isWord(j, "CASE") && match_[j] != None && match_[j] < end) {
+                j = match_[j] + 1;
+                continue;
+            }
+            if (is(j, ",")) {
+                finishKey(j);
+                copyTo(tokens_[j].end());
+                keyStart = ++j;
+                continue;
+            }
+            if (is(j, ";") || is(j, ")") ||
+                (tokens_[j].kind == TokenKind::Word &&
+                 anyWord(text(j), {"LIMIT", "OFFSET", "FETCH", "FOR", "UNION", "INTERSECT",
+                                   "EXCEPT", "MINUS", "ROWS", "RANGE", "GROUPS"})))
+                break;
+            ++j;
+        }
+        finishKey(j);
+        return j;
+    }
+
+    // TRIM(... FROM s) and EXTRACT(field FROM d); None when the call has no
+    // FROM of its own.
+    size_t emitFromCall(size_t k) {
+        size_t open = k + 1;
+        size_t close = match_[open];
+        size_t from = None;
+        for (size_t q = open + 1; q < close; ++q) {
+            if (is(q, "(") && match_[q] != None)
+                q = match_[q];
+            else if (isWord(q, "FROM")) {
+                from = q;
+                break;
+            }
+        }
+        if (from == None)
+            return None;
+        copyTo(startOf(k));
+        if (sameWord(text(k), "EXTRACT")) {
+            if (from != open + 2 || tokens_[open + 1].kind != TokenKind::Word)
+                refuse(k, "この形の EXTRACT");
+            write("ora_extract('" + std::string(text(open + 1)) + "', ", k);
+        } else {
+            size_t q = open + 1;
+            std::string mode = "B";
+            if (isWord(q, "LEADING") || isWord(q, "TRAILING") || isWord(q, "BOTH")) {
+                mode = isWord(q, "LEADING") ? "L" : isWord(q, "TRAILING") ? "T" : "B";
+                ++q;
+            }
+            write("ora_trim('" + mode + "', ", k);
+            if (q < from) {
+                pos_ = startOf(q);
+                emitSequence(q, from);
+            } else {
+                write("' '", k);
+            }
+            write(", ", k);
+        }
+        pos_ = startOf(from + 1);
+        emitSequence(from + 1, close);
+        copyTo(tokens_[close].end());
+        return close + 1;
+    }
+
+    std::string_view in_;
+    SqliteText& out_;
+    std::vector<Token> tokens_;
+    std::vector<size_t> match_; // ( <-> ), CASE -> END
+    size_t pos_ = 0;            // the caller's text up to here is accounted for
+};
 
 } // namespace
 
 SqliteText toSqliteText(std::string_view cp932) {
     SqliteText text;
-    std::string utf8 = cp932::toUtf8(cp932);
-    std::vector<size_t> sysdates;
-    forEachWord(utf8, [&](size_t start, size_t length, bool quoted) {
-        if (quoted || !equalsNoCase(std::string_view(utf8).substr(start, length), "SYSDATE"))
-            return;
-        size_t before = start;
-        while (before > 0 && isBlank(utf8[before - 1]))
-            --before;
-        if (before > 0 && utf8[before - 1] == '.')
-            return;
-        size_t after = skipBlanksAndComments(utf8, start + length);
-        if (after != std::string::npos && utf8[after] == '(')
-            return;
-        sysdates.push_back(start + length);
-    });
-    if (sysdates.empty()) {
-        text.utf8 = std::move(utf8);
-        return text;
-    }
-    text.utf8.reserve(utf8.size() + 2 * sysdates.size());
-    size_t from = 0;
-    for (size_t at : sysdates) {
-        text.utf8.append(utf8, from, at - from);
-        text.insertions.push_back(text.utf8.size());
-        text.utf8 += "()";
-        from = at;
-    }
-    text.utf8.append(utf8, from);
+    text.callerUtf8 = cp932::toUtf8(cp932);
+    text.utf8.reserve(text.callerUtf8.size() + 16);
+    Rewriter(text.callerUtf8, text).run();
     return text;
 }
 
 int callerOffset(std::string_view cp932, const SqliteText& text, size_t utf8Offset) {
-    size_t original = utf8Offset;
-    for (size_t at : text.insertions) {
-        if (utf8Offset >= at + 2)
-            original -= 2;
-        else if (utf8Offset >= at)
-            original -= utf8Offset - at;
+    const auto& pieces = text.pieces;
+    auto after = std::upper_bound(
+        pieces.begin(), pieces.end(), utf8Offset,
+        [](size_t offset, const SqliteText::Piece& piece) { return offset < piece.out; });
+    size_t original = text.callerUtf8.size();
+    if (after != pieces.begin()) {
+        const SqliteText::Piece& piece = *(after - 1);
+        original = piece.copied ? piece.in + (utf8Offset - piece.out) : piece.in;
     }
-    return static_cast<int>(cp932::cp932OffsetOf(cp932, original));
+    return static_cast<int>(
+        cp932::cp932OffsetOf(cp932, std::min(original, text.callerUtf8.size())));
 }
 
 size_t skipBlanksAndComments(std::string_view sql, size_t from) {
-    size_t i = from;
-    while (i < sql.size()) {
-        if (isBlank(sql[i])) {
-            ++i;
-            continue;
-        }
-        size_t c = commentEnd(sql, i);
-        if (c == i)
-            return i;
-        i = c;
-    }
+    if (from >= sql.size())
+        return std::string_view::npos;
+    for (const Token& t : sql::lexSql(sql.substr(from)))
+        if (!sql::isTrivia(t))
+            return from + t.start;
     return std::string_view::npos;
 }
 
@@ -145,16 +505,22 @@ size_t findName(std::string_view sql, std::string_view name) {
     size_t dot = name.rfind('.');
     if (dot != std::string_view::npos)
         name = name.substr(dot + 1);
-    size_t found = std::string_view::npos;
     if (name.empty())
-        return found;
+        return std::string_view::npos;
+    std::string upperName(name);
+    for (char& c : upperName)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     // A quoted name is reported at its opening quote, so that the marked
     // token takes in the closing one too.
-    forEachWord(sql, [&](size_t start, size_t length, bool quoted) {
-        if (found == std::string_view::npos && equalsNoCase(sql.substr(start, length), name))
-            found = quoted ? start - 1 : start;
-    });
-    return found;
+    for (const Token& t : sql::lexSql(sql)) {
+        if (t.kind == TokenKind::Word && sameWord(sql.substr(t.start, t.length), upperName))
+            return t.start;
+        if (t.kind == TokenKind::QuotedName && t.length >= 2 &&
+            sameWord(sql.substr(t.start + 1, t.length - 2), upperName))
+            return t.start;
+    }
+    return std::string_view::npos;
 }
 
 } // namespace tarnwick::oracle::sqlite

@@ -2,24 +2,69 @@
 // The statement text as SQLite receives it, and the way back from SQLite's
 // byte offsets to the caller's CP932 offsets.
 //
-// toSqliteText() converts to UTF-8 and writes the Oracle pseudo-column
-// SYSDATE (a bare word outside literals and comments, not followed by "(")
-// as the call SYSDATE(); callerOffset() undoes both steps. The scanning
-// helpers know SQL's literals ('...'), quoted names ("...", `...`, [...]),
-// and comments (-- to the line end, /* to */ or the text's end).
+// toSqliteText() converts to UTF-8 and rewrites, token by token (SqlLexer.h:
+// literals, comments, quoted names and Japanese names are never looked
+// into), what SQLite would read differently from Oracle:
+// - arithmetic: "a + b", "a - b", "a / b" and "a || b" become calls of
+//   ora_add, ora_sub, ora_div and ora_concat (OracleFunctions.h), in
+//   Oracle's precedence (* and / before + - ||, left to right), so dates
+//   add days, a date minus a date gives days, 7/2 is 3.5 and NULL || 'a'
+//   is 'a'; "*" stays SQLite's;
+// - '' (and N'') is NULL; N'x' is 'x';
+// - DATE '2024-01-31' and TIMESTAMP '2024-01-31 10:00:00' become dates
+//   (fractions of a second dropped); a malformed one is refused;
+// - SYSDATE, SYSTIMESTAMP, CURRENT_DATE, CURRENT_TIMESTAMP and
+//   LOCALTIMESTAMP become SYSDATE() (local time, to the second); USER becomes
+//   ora_user();
+// - MINUS is EXCEPT; in ORDER BY each key without NULLS FIRST/LAST gets
+//   NULLS LAST, or NULLS FIRST after DESC;
+// - TRIM([LEADING|TRAILING|BOTH] [c] FROM s) and EXTRACT(field FROM d)
+//   become ora_trim and ora_extract calls.
+// Constructs the engine cannot give Oracle's result for are refused with
+// RefusedStatement, naming the construct in Japanese, at the offset of its
+// first token: "(+)", CONNECT BY / START WITH / PRIOR, ROWNUM, sequences
+// (NEXTVAL, CURRVAL, CREATE SEQUENCE), INTERVAL literals.
+// Limit: which "+" and "-" take dates is decided when the statement runs,
+// by the values (text that reads as an ISO date is a date).
+//
+// callerOffset() maps an offset in the text SQLite got back to the caller's
+// CP932 text: inside copied text exactly, inside rewritten text to the first
+// byte of the construct it came from.
 // Pure functions; any thread.
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarnwick::oracle::sqlite {
 
-struct SqliteText {
-    std::string utf8;
-    // Offsets in utf8 where "()" was inserted, ascending.
-    std::vector<size_t> insertions;
+class RefusedStatement : public std::runtime_error {
+public:
+    // offset: in the UTF-8 form of the caller's text; message: UTF-8.
+    RefusedStatement(const std::string& message, size_t offset)
+        : std::runtime_error(message), offset_(offset) {}
+    size_t offset() const { return offset_; }
+
+private:
+    size_t offset_;
 };
 
+struct SqliteText {
+    // A stretch of utf8 from `out` on: a copy of the caller's (UTF-8) text
+    // from `in` on when `copied`, else text written for the construct at
+    // `in`.
+    struct Piece {
+        size_t out;
+        size_t in;
+        bool copied;
+    };
+    std::string utf8;
+    std::string callerUtf8; // the caller's text in UTF-8
+    std::vector<Piece> pieces;
+    bool rewritten() const { return utf8 != callerUtf8; }
+};
+
+// Throws RefusedStatement.
 SqliteText toSqliteText(std::string_view cp932);
 
 // The CP932 offset in `cp932` of the byte at `utf8Offset` of text.utf8.

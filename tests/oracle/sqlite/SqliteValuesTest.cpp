@@ -75,8 +75,8 @@ TEST_F(SqliteValues, TypeCodesAndValuesFollowTheDeclaredTypes) {
     const Value first[] = {number("42"),
                            number("-7"),
                            number("1.5"),
-                           number("1.5E+20"),
-                           number("0.25"),
+                           number("150000000000000000000"),
+                           number(".25"),
                            text(sjis(u"日本語")),
                            text("ab"),
                            text("long"),
@@ -102,7 +102,9 @@ TEST_F(SqliteValues, TypeCodesAndValuesFollowTheDeclaredTypes) {
     EXPECT_TRUE(result->eof());
 }
 
-TEST_F(SqliteValues, NumbersReadAsTheShortestTextThatGivesThemBack) {
+// Oracle's text form: no leading zero, no trailing zeros, positional up to
+// 40 characters; a double's binary noise beyond 15 digits is not shown.
+TEST_F(SqliteValues, NumbersReadAsOracleWritesThem) {
     struct Case {
         std::u16string literal;
         const char* text;
@@ -112,11 +114,13 @@ TEST_F(SqliteValues, NumbersReadAsTheShortestTextThatGivesThemBack) {
         {u"-1.05", "-1.05"},
         {u"1234.5678", "1234.5678"},
         {u"1.23456", "1.23456"},
-        {u"0.25", "0.25"},
-        {u"0.1 + 0.2", "0.30000000000000004"},
+        {u"0.25", ".25"},
+        {u"0.1 + 0.2", ".3"},
         {u"1e14", "100000000000000"},
-        {u"1.5e20", "1.5E+20"},
-        {u"-2.5e-7", "-2.5E-07"},
+        {u"1.5e20", "150000000000000000000"},
+        {u"-2.5e-7", "-.00000025"},
+        {u"1e45", "1E+45"},
+        {u"-1.25e-50", "-1.25E-50"},
         {u"9007199254740993", "9007199254740993"},
         {u"-9223372036854775808", "-9223372036854775808"},
     };

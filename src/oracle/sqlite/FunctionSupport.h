@@ -1,0 +1,69 @@
+#pragma once
+// What the engine's SQL functions share: reading SQLite values the way
+// Oracle reads them, writing results the way Oracle gives them, and
+// registering a table of functions.
+//
+// - dateOf(): a value is a date when it carries DateSubtype or is text that
+//   reads as an ISO date (DateFormat.h); nothing else is.
+// - numberOf(): integers and reals, and text that reads as a number; not a
+//   date, a blob or other text.
+// - textOf(): the text Oracle would convert a value to: numbers in
+//   numberText() form, text as it stands.
+// - resultText(): a zero-length result is NULL, as in Oracle.
+// - resultDate(): storedText() with DateSubtype.
+// Thread: the connection's.
+#include "DateFormat.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <sqlite3.h>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::oracle::sqlite {
+
+struct Number {
+    bool integral = true;
+    std::int64_t integer = 0;
+    double real = 0;
+    double value() const { return integral ? static_cast<double>(integer) : real; }
+};
+
+struct FunctionDef {
+    const char* name;
+    int args;
+    bool deterministic;
+    void (*call)(sqlite3_context*, int, sqlite3_value**);
+};
+
+// Throws DatabaseError when a function cannot be registered.
+void registerFunctions(sqlite3* db, std::span<const FunctionDef> functions,
+                       void* userData = nullptr);
+
+bool isNull(sqlite3_value* v);
+// The value's bytes as SQLite keeps them (UTF-8 text).
+std::string_view rawText(sqlite3_value* v);
+std::string textOf(sqlite3_value* v);
+std::optional<DateTime> dateOf(sqlite3_value* v);
+std::optional<Number> numberOf(sqlite3_value* v);
+
+void resultText(sqlite3_context* ctx, std::string_view text);
+void resultDate(sqlite3_context* ctx, const DateTime& date);
+void resultNumber(sqlite3_context* ctx, const Number& n);
+void resultError(sqlite3_context* ctx, const std::string& message);
+
+// Runs body(); a DateFormatError or NumberFormatError it throws becomes the
+// statement's error.
+template <class F> void guarded(sqlite3_context* ctx, F body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        resultError(ctx, e.what());
+    }
+}
+
+// Japanese messages shared by the functions.
+std::string invalidNumberMessage(std::string_view text);
+
+} // namespace tarnwick::oracle::sqlite
