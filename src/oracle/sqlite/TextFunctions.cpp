@@ -65,7 +65,8 @@ void substr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
     guarded(ctx, [&] {
-        auto chars = characters(textOf(argv[0]));
+        std::string text = textOf(argv[0]);
+        auto chars = characters(text);
         auto count = static_cast<std::int64_t>(chars.size());
         std::int64_t position = integerOf(argv[1]);
         std::int64_t start = position > 0 ? position - 1 : position == 0 ? 0 : count + position;
@@ -137,7 +138,9 @@ std::string trimmed(std::string_view text, std::string_view set, char mode) {
 void trimWith(sqlite3_context* ctx, int argc, sqlite3_value** argv, char mode) {
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
-    resultText(ctx, trimmed(textOf(argv[0]), argc > 1 ? textOf(argv[1]) : " ", mode));
+    std::string text = textOf(argv[0]);
+    std::string set = argc > 1 ? textOf(argv[1]) : " ";
+    resultText(ctx, trimmed(text, set, mode));
 }
 
 void trim(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -158,7 +161,8 @@ void trimFrom(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (characters(set).size() != 1)
         return resultError(ctx, "TRIM で取り除く文字は1文字にしてください (trim set should have "
                                 "only one character)");
-    resultText(ctx, trimmed(textOf(argv[2]), set, textOf(argv[0])[0]));
+    std::string text = textOf(argv[2]);
+    resultText(ctx, trimmed(text, set, textOf(argv[0])[0]));
 }
 
 void pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left) {
@@ -169,14 +173,16 @@ void pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left) {
         if (width < 1)
             return sqlite3_result_null(ctx);
         width = std::min<std::int64_t>(width, 32767);
-        auto chars = characters(textOf(argv[0]));
-        auto filler = characters(argc > 2 ? textOf(argv[2]) : " ");
-        std::string text;
+        std::string text = textOf(argv[0]);
+        std::string fill = argc > 2 ? textOf(argv[2]) : " ";
+        auto chars = characters(text);
+        auto filler = characters(fill);
+        std::string kept;
         std::int64_t used = 0;
         for (std::string_view ch : chars) {
             if (used + columnsOf(ch) > width)
                 break;
-            text += ch;
+            kept += ch;
             used += columnsOf(ch);
         }
         std::string padding;
@@ -186,7 +192,7 @@ void pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left) {
             padding += filler[k];
             used += columnsOf(filler[k]);
         }
-        resultText(ctx, left ? padding + text : text + padding);
+        resultText(ctx, left ? padding + kept : kept + padding);
     });
 }
 
@@ -219,10 +225,13 @@ void initcap(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void translate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
-    auto from = characters(textOf(argv[1]));
-    auto to = characters(textOf(argv[2]));
+    std::string text = textOf(argv[0]);
+    std::string fromText = textOf(argv[1]);
+    std::string toText = textOf(argv[2]);
+    auto from = characters(fromText);
+    auto to = characters(toText);
     std::string out;
-    for (std::string_view ch : characters(textOf(argv[0]))) {
+    for (std::string_view ch : characters(text)) {
         size_t k = 0;
         while (k < from.size() && from[k] != ch)
             ++k;
@@ -248,8 +257,10 @@ void instr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
     guarded(ctx, [&] {
-        auto chars = characters(textOf(argv[0]));
-        auto sub = characters(textOf(argv[1]));
+        std::string text = textOf(argv[0]);
+        std::string sought = textOf(argv[1]);
+        auto chars = characters(text);
+        auto sub = characters(sought);
         std::int64_t position = argc > 2 ? integerOf(argv[2]) : 1;
         std::int64_t occurrence = argc > 3 ? integerOf(argv[3]) : 1;
         if (position == 0)

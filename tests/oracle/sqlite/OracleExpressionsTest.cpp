@@ -1,0 +1,330 @@
+// Everyday Oracle SQL on the embedded engine: each expression beside the
+// result Oracle's SQL Language Reference documents for it, run as a user's
+// statement; the constructs the engine refuses, with message and position;
+// DATE values in a table the engine made and in a file made by the sqlite3
+// shell with ISO text dates.
+#include "ScratchDatabase.h"
+#include "SqliteEngine.h"
+#include "TextCodec.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace tarnwick::oracle;
+
+namespace {
+
+// "N:<number text>", "T:<text>", "D:<YYYY-MM-DD HH:MM:SS>", "NULL" or
+// "ERROR".
+std::string shown(const Value& v) {
+    switch (v.kind) {
+    case ValueKind::Null:
+        return "NULL";
+    case ValueKind::Number:
+        return "N:" + v.bytes;
+    case ValueKind::Date:
+        return "D:" + v.bytes;
+    case ValueKind::Text:
+        return "T:" + v.bytes;
+    default:
+        return "B:" + v.bytes;
+    }
+}
+
+class OracleExpressions : public ::testing::Test {
+protected:
+    void SetUp() override { db = sqlite::open(scratch.connectString(), "scott/tiger"); }
+
+    // The first column of the first row, or "ERROR".
+    std::string one(const std::string& query) {
+        try {
+            auto result = db->openQuery(sqlite::toCp932(query), {});
+            if (result->eof())
+                return "no row";
+            return shown(result->value(0));
+        } catch (const DatabaseError&) {
+            return "ERROR";
+        }
+    }
+
+    std::vector<std::string> column(const std::string& query) {
+        std::vector<std::string> out;
+        auto result = db->openQuery(query, {});
+        for (; !result->eof(); result->moveNext())
+            out.push_back(shown(result->value(0)));
+        return out;
+    }
+
+    ScratchDatabase scratch;
+    std::unique_ptr<EngineConnection> db;
+};
+
+struct Case {
+    const char* expression;
+    const char* oracle;
+};
+
+TEST_F(OracleExpressions, EverydayExpressionsGiveOraclesResult) {
+    const Case cases[] = {
+        // Datetime/Interval Arithmetic (SQL Language Reference, "Datetime and
+        // Interval Arithmetic"): DATE +/- number of days, DATE - DATE.
+        {"DATE '2024-03-01' - 1", "D:2024-02-29 00:00:00"},
+        {"DATE '2024-01-31' + 30", "D:2024-03-01 00:00:00"},
+        {"DATE '2024-01-01' + 0.5", "D:2024-01-01 12:00:00"},
+        {"DATE '2024-01-01' + 1/24", "D:2024-01-01 01:00:00"},
+        {"1 + DATE '2024-12-31'", "D:2025-01-01 00:00:00"},
+        {"DATE '2024-03-01' - DATE '2024-02-01'", "N:29"},
+        {"TIMESTAMP '2024-01-01 18:00:00' - DATE '2024-01-01'", "N:.75"},
+        {"TRUNC(SYSDATE) - TRUNC(SYSDATE - 7)", "N:7"},
+        {"CASE WHEN SYSDATE - 7 < SYSDATE THEN 'Y' ELSE 'N' END", "T:Y"},
+        {"CASE WHEN DATE '2024-01-15' BETWEEN DATE '2024-01-01' AND DATE '2024-01-31' "
+         "THEN 'Y' END",
+         "T:Y"},
+        {"DATE '2024-01-01' + DATE '2024-01-02'", "ERROR"},
+        {"DATE '2024-02-30'", "ERROR"},
+        // ADD_MONTHS, MONTHS_BETWEEN, LAST_DAY, NEXT_DAY (their reference pages).
+        {"ADD_MONTHS(DATE '2024-01-31', 1)", "D:2024-02-29 00:00:00"},
+        {"ADD_MONTHS(DATE '2023-02-28', 1)", "D:2023-03-31 00:00:00"},
+        {"ADD_MONTHS(DATE '2024-03-15', -3)", "D:2023-12-15 00:00:00"},
+        {"ROUND(MONTHS_BETWEEN(TO_DATE('02-02-1995','MM-DD-YYYY'), "
+         "TO_DATE('01-01-1995','MM-DD-YYYY')), 4)",
+         "N:1.0323"},
+        {"MONTHS_BETWEEN(DATE '2024-03-31', DATE '2024-02-29')", "N:1"},
+        {"LAST_DAY(DATE '2024-02-10')", "D:2024-02-29 00:00:00"},
+        {"NEXT_DAY(DATE '2009-10-15', 'TUESDAY')", "D:2009-10-20 00:00:00"},
+        {"EXTRACT(YEAR FROM DATE '1998-03-07')", "N:1998"},
+        // ROUND and TRUNC (date) with the "ROUND and TRUNC Date Functions"
+        // format models.
+        {"TRUNC(DATE '1992-10-27', 'YEAR')", "D:1992-01-01 00:00:00"},
+        {"ROUND(DATE '2000-10-27', 'YEAR')", "D:2001-01-01 00:00:00"},
+        {"TRUNC(TIMESTAMP '2024-05-17 15:40:00')", "D:2024-05-17 00:00:00"},
+        {"ROUND(TIMESTAMP '2024-05-17 15:40:00')", "D:2024-05-18 00:00:00"},
+        {"TRUNC(DATE '2024-05-17', 'MM')", "D:2024-05-01 00:00:00"},
+        {"ROUND(DATE '2024-05-16', 'MM')", "D:2024-06-01 00:00:00"},
+        {"TRUNC(DATE '2024-05-17', 'Q')", "D:2024-04-01 00:00:00"},
+        {"TRUNC(DATE '2024-05-17', 'IW')", "D:2024-05-13 00:00:00"},
+        // TO_CHAR (datetime) with "Datetime Format Models".
+        {"TO_CHAR(DATE '2024-02-05', 'FMMM/DD')", "T:2/5"},
+        {"TO_CHAR(DATE '2024-02-05', 'DY')", "T:MON"},
+        {"TO_CHAR(DATE '2024-02-05', 'FMDay, Month DD')", "T:Monday, February 5"},
+        {"TO_CHAR(TIMESTAMP '2024-02-05 13:04:09', 'YYYY-MM-DD HH24:MI:SS')",
+         "T:2024-02-05 13:04:09"},
+        {"TO_CHAR(DATE '2024-02-05', 'D DDD Q')", "T:2 036 1"},
+        // Arithmetic Operators; NUMBER results as Oracle shows them.
+        {"7/2", "N:3.5"},
+        {"1/4", "N:.25"},
+        {"6/3", "N:2"},
+        {"ROUND(1/3, 4)", "N:.3333"},
+        {"1/0", "ERROR"},
+        {"'3' + 4", "N:7"},
+        {"'abc' + 1", "ERROR"},
+        {"2 + 3 * 4 - 10 / 4", "N:11.5"},
+        // ROUND (number), TRUNC (number), MOD: the examples of their pages.
+        {"ROUND(15.193, 1)", "N:15.2"},
+        {"ROUND(15.193, -1)", "N:20"},
+        {"ROUND(1234.567, -2)", "N:1200"},
+        {"ROUND(-2.5)", "N:-3"},
+        {"ROUND(2.675, 2)", "N:2.68"},
+        {"TRUNC(15.79, 1)", "N:15.7"},
+        {"TRUNC(15.79, -1)", "N:10"},
+        {"MOD(11, 4)", "N:3"},
+        {"MOD(-11, 4)", "N:-3"},
+        {"MOD(11, 0)", "N:11"},
+        // TO_CHAR (number) with "Number Format Models" ("Results of Number
+        // Conversions").
+        {"TO_CHAR(0.5)", "T:.5"},
+        {"TO_CHAR(-1234567890, '9999999999S')", "T:1234567890-"},
+        {"TO_CHAR(+1234567890, '9999999999S')", "T:1234567890+"},
+        {"'[' || TO_CHAR(0, '99.99') || ']'", "T:[   .00]"},
+        {"'[' || TO_CHAR(-0.2, '99.99') || ']'", "T:[  -.20]"},
+        {"'[' || TO_CHAR(-0.2, '90.99') || ']'", "T:[ -0.20]"},
+        {"'[' || TO_CHAR(0, '9999') || ']'", "T:[    0]"},
+        {"'[' || TO_CHAR(123.456, '999.999') || ']'", "T:[ 123.456]"},
+        {"TO_CHAR(-123.456, '999.999')", "T:-123.456"},
+        {"TO_CHAR(123.45, 'FM999.009')", "T:123.45"},
+        {"TO_CHAR(123.0, 'FM999.009')", "T:123.00"},
+        {"'[' || TO_CHAR(1234.5, '9,999.99') || ']'", "T:[ 1,234.50]"},
+        {"TO_CHAR(12345, '9,999')", "T:######"},
+        {"TO_CHAR(-12, '99MI')", "T:12-"},
+        {"TO_CHAR(-12, '99PR')", "T:<12>"},
+        {"TO_CHAR(12, 'S99')", "T:+12"},
+        {"TO_CHAR(1234, 'FML9G999')", "T:￥1,234"},
+        {"TO_CHAR(5, 'FM000')", "T:005"},
+        {"TO_CHAR(0.5, 'FM9.99')", "T:.5"},
+        // TO_NUMBER.
+        {"TO_NUMBER('1,234.5', '9G999D9')", "N:1234.5"},
+        {"TO_NUMBER('-12.50')", "N:-12.5"},
+        {"TO_NUMBER('<12>', '99PR')", "N:-12"},
+        {"TO_NUMBER('abc')", "ERROR"},
+        // Nulls ("Nulls" in Basic Elements: a character value of length zero
+        // is null; Concatenation Operator: null is an empty string).
+        {"CASE WHEN '' IS NULL THEN 'Y' ELSE 'N' END", "T:Y"},
+        {"NVL('', 'x')", "T:x"},
+        {"'a' || NULL || 'b'", "T:ab"},
+        {"NULL || NULL", "NULL"},
+        {"'a' || 0.5", "T:a.5"},
+        {"LENGTH('')", "NULL"},
+        {"SUBSTR('ABC', 5)", "NULL"},
+        {"REPLACE('abc', 'abc')", "NULL"},
+        {"TRIM('   ')", "NULL"},
+        {"CONCAT('a', NULL)", "T:a"},
+        // Character functions: the examples of their pages.
+        {"SUBSTR('ABCDEFG', 3, 4)", "T:CDEF"},
+        {"SUBSTR('ABCDEFG', -5, 4)", "T:CDEF"},
+        {"SUBSTR('ABC', 0, 2)", "T:AB"},
+        {"SUBSTR('日本語テキスト', 2, 3)", "T:本語テ"},
+        {"LPAD('Page 1', 15, '*.')", "T:*.*.*.*.*Page 1"},
+        {"LPAD('abc', 2)", "T:ab"},
+        {"RPAD('abc', 6, 'xy')", "T:abcxyx"},
+        {"LPAD('日本', 6, '*')", "T:**日本"},
+        {"INITCAP('the soap')", "T:The Soap"},
+        {"TRANSLATE('SQL*Plus User''s Guide', ' */''', '___')", "T:SQL_Plus_Users_Guide"},
+        {"LENGTHB('日本a')", "N:5"},
+        {"INSTR('CORPORATE FLOOR', 'OR', 3, 2)", "N:14"},
+        {"INSTR('CORPORATE FLOOR', 'OR', -3, 2)", "N:2"},
+        {"REPLACE('JACK and JUE', 'J', 'BL')", "T:BLACK and BLUE"},
+        {"REPLACE('abcabc', 'b')", "T:acac"},
+        {"TRIM(LEADING '0' FROM '0009872348900')", "T:9872348900"},
+        {"TRIM(BOTH 'x' FROM 'xxhixx')", "T:hi"},
+        {"TRIM(TRAILING FROM '  a  ')", "T:  a"},
+        {"TRIM('ab' FROM 'abc')", "ERROR"},
+        {"GREATEST('HARRY', 'HARRIOT', 'HAROLD')", "T:HARRY"},
+        {"LEAST(1, '2.1', '.000832')", "N:.000832"},
+        {"GREATEST(1, NULL)", "NULL"},
+        // USER.
+        {"USER", "T:SCOTT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(one(std::string("SELECT ") + c.expression + " FROM DUAL"),
+                  sqlite::toCp932(c.oracle));
+    }
+}
+
+// ORDER BY (NULLS LAST is the default for ascending order, NULLS FIRST for
+// descending) and the set operator MINUS.
+TEST_F(OracleExpressions, RowsComeInOraclesOrder) {
+    scratch.exec("CREATE TABLE T(N NUMBER, S VARCHAR2(5));"
+                 "INSERT INTO T VALUES(2, 'b'), (NULL, NULL), (1, 'a'), (3, NULL);");
+    using V = std::vector<std::string>;
+    EXPECT_EQ(column("SELECT N FROM T ORDER BY N"), (V{"N:1", "N:2", "N:3", "NULL"}));
+    EXPECT_EQ(column("SELECT N FROM T ORDER BY N DESC"), (V{"NULL", "N:3", "N:2", "N:1"}));
+    EXPECT_EQ(column("SELECT N FROM T ORDER BY N NULLS FIRST"), (V{"NULL", "N:1", "N:2", "N:3"}));
+    EXPECT_EQ(column("SELECT N FROM T ORDER BY S DESC, N"), (V{"N:3", "NULL", "N:2", "N:1"}));
+    EXPECT_EQ(column("SELECT N FROM (SELECT N FROM T ORDER BY N) WHERE N IS NULL OR N > 1 "
+                     "ORDER BY 1"),
+              (V{"N:2", "N:3", "NULL"}));
+    EXPECT_EQ(column("SELECT N FROM T MINUS SELECT 2 FROM DUAL ORDER BY 1"),
+              (V{"N:1", "N:3", "NULL"}));
+}
+
+// What is inserted or bound as '' is NULL.
+TEST_F(OracleExpressions, EmptyStringsAreStoredAsNull) {
+    db->execute("CREATE TABLE E(K NUMBER, S VARCHAR2(5))", {});
+    db->execute("INSERT INTO E VALUES(1, '')", {});
+    db->execute("INSERT INTO E VALUES(2, :1)", {""});
+    db->execute("INSERT INTO E VALUES(3, 'x')", {});
+    db->execute("UPDATE E SET S = SUBSTR(S, 2) WHERE K = 3", {});
+    EXPECT_EQ(one("SELECT COUNT(*) FROM E WHERE S IS NULL"), "N:3");
+}
+
+struct Refusal {
+    std::u16string statement;
+    std::u16string construct; // part of the message
+    std::u16string at;        // the text the position points at
+};
+
+TEST_F(OracleExpressions, ConstructsItCannotEmulateAreRefusedAtTheirPosition) {
+    scratch.exec("CREATE TABLE EMP(EMPNO NUMBER, MGR NUMBER, DEPTNO NUMBER);"
+                 "CREATE TABLE DEPT(DEPTNO NUMBER);");
+    const Refusal cases[] = {
+        {u"SELECT '社員' FROM EMP E, DEPT D WHERE E.DEPTNO = D.DEPTNO(+)", u"(+)", u"(+)"},
+        {u"SELECT EMPNO FROM EMP START WITH MGR IS NULL CONNECT BY PRIOR EMPNO = MGR",
+         u"CONNECT BY", u"START WITH"},
+        {u"SELECT EMPNO FROM EMP WHERE ROWNUM <= 5", u"ROWNUM", u"ROWNUM"},
+        {u"SELECT /* 順序 */ EMP_SEQ.NEXTVAL FROM DUAL", u"NEXTVAL", u"EMP_SEQ"},
+        {u"CREATE SEQUENCE EMP_SEQ", u"CREATE SEQUENCE", u"CREATE"},
+        {u"SELECT SYSDATE + INTERVAL '1' DAY FROM DUAL", u"INTERVAL", u"INTERVAL"},
+        {u"SELECT DATE '2024-1-5' FROM DUAL", u"DATE", u"'2024-1-5'"},
+    };
+    for (const Refusal& c : cases) {
+        std::string statement = sjis(c.statement);
+        SCOPED_TRACE(statement);
+        EXPECT_THROW(db->execute(statement, {}), DatabaseError);
+        EXPECT_NE(db->lastErrorText().find(sjis(c.construct)), std::string::npos)
+            << db->lastErrorText();
+        EXPECT_NE(db->lastErrorText().find(sjis(u"扱えません")) + 1 +
+                      db->lastErrorText().find(sjis(u"形で書いて")),
+                  std::string::npos - 1 + std::string::npos)
+            << "a Japanese message";
+        EXPECT_EQ(db->lastErrorPos(), static_cast<int>(statement.find(sjis(c.at))));
+    }
+}
+
+// SQLite's own error positions still point into the text as written, after
+// the rewritten parts before them.
+TEST_F(OracleExpressions, ErrorPositionsPointIntoTheUsersText) {
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"SELECT '日付' || SYSDATE - 1, NOSUCH FROM DUAL", u"NOSUCH"},
+        {u"SELECT 7 / 2 + '' FROM DUAL WHERE 1 = = 1", u"= 1"},
+        {u"SELECT DATE '2024-01-01' - 1 FROM NOSUCHTABLE", u"NOSUCHTABLE"},
+    };
+    for (const auto& [statement, at] : cases) {
+        std::string text = sjis(statement);
+        SCOPED_TRACE(text);
+        EXPECT_THROW(db->openQuery(text, {}), DatabaseError);
+        EXPECT_EQ(db->lastErrorPos(), static_cast<int>(text.find(sjis(at))));
+    }
+}
+
+// The same date queries on a table the engine made and on a file the sqlite3
+// shell made with ISO text dates ("YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS").
+void expectDateQueries(EngineConnection& db) {
+    auto ids = [&](const std::string& where) {
+        std::string out;
+        auto result = db.openQuery("SELECT ID FROM HIRES WHERE " + where + " ORDER BY ID", {});
+        for (; !result->eof(); result->moveNext())
+            out += result->value(0).bytes + " ";
+        return out;
+    };
+    EXPECT_EQ(ids("HIRED = DATE '2024-01-15'"), "1 ");
+    EXPECT_EQ(ids("HIRED >= DATE '2024-01-15' AND HIRED < DATE '2024-01-21'"), "1 2 ");
+    EXPECT_EQ(ids("HIRED > DATE '2024-01-20'"), "2 3 ");
+    EXPECT_EQ(ids("TRUNC(HIRED) = DATE '2024-01-20'"), "2 ");
+    EXPECT_EQ(ids("HIRED > SYSDATE - 7"), "3 ");
+    EXPECT_EQ(ids("HIRED + 6 > DATE '2024-01-20'"), "1 2 3 ");
+    EXPECT_EQ(ids("TO_CHAR(HIRED, 'FMMM/DD') = '1/20'"), "2 ");
+    EXPECT_EQ(ids("ADD_MONTHS(HIRED, 1) = DATE '2024-02-15'"), "1 ");
+    auto result = db.openQuery("SELECT HIRED, HIRED + 1, DATE '2024-01-20' - HIRED FROM HIRES "
+                               "WHERE ID = 2",
+                               {});
+    EXPECT_EQ(result->fieldType(0), 8);
+    EXPECT_EQ(result->value(0), (Value{ValueKind::Date, "2024-01-20 10:30:00"}));
+    EXPECT_EQ(result->value(1), (Value{ValueKind::Date, "2024-01-21 10:30:00"}));
+    EXPECT_EQ(result->value(2), (Value{ValueKind::Number, "-.4375"}));
+}
+
+TEST_F(OracleExpressions, DatesInATableTheEngineMade) {
+    db->execute("CREATE TABLE HIRES(ID NUMBER, HIRED DATE)", {});
+    db->execute("INSERT INTO HIRES VALUES(1, DATE '2024-01-15')", {});
+    db->execute("INSERT INTO HIRES VALUES(2, TO_DATE('2024/01/20 10:30', 'YYYY/MM/DD HH24:MI'))",
+                {});
+    db->execute("INSERT INTO HIRES VALUES(3, TRUNC(SYSDATE) - 2)", {});
+    expectDateQueries(*db);
+}
+
+TEST_F(OracleExpressions, DatesInAFileTheSqliteShellMade) {
+    std::string file = scratch.path("shell.db");
+    std::string command =
+        "sqlite3 '" + file +
+        "' \"CREATE TABLE HIRES(ID INTEGER, HIRED DATE);"
+        " INSERT INTO HIRES VALUES(1, '2024-01-15'),"
+        " (2, '2024-01-20 10:30:00'), (3, date('now', 'localtime', '-2 days'));\"";
+    if (std::system("command -v sqlite3 > /dev/null") != 0)
+        GTEST_SKIP() << "no sqlite3 shell";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto shellDb = sqlite::open(file, "scott/tiger");
+    expectDateQueries(*shellDb);
+}
+
+} // namespace
