@@ -14,7 +14,7 @@ namespace {
 DateTime requireDate(sqlite3_value* v) {
     auto d = dateOf(v);
     if (!d)
-        throw DateFormatError("日付ではありません: \"" + textOf(v) + "\"");
+        throw DateFormatError("日付ではありません: \"" + textOf(v) + "\"。");
     return *d;
 }
 
@@ -104,7 +104,7 @@ void extract(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                     : field == "SECOND" ? d.second
                                         : -1;
         if (value < 0)
-            throw DateFormatError("EXTRACT で取り出せない項目です: " + field);
+            throw DateFormatError("取り出せない項目です (EXTRACT): " + field + "。");
         sqlite3_result_int(ctx, value);
     });
 }

@@ -32,7 +32,7 @@ void civil(std::int64_t n, int& y, int& m, int& d) {
 
 DateTime checked(const DateTime& d) {
     if (d.year < 1 || d.year > 9999)
-        throw DateFormatError("日付が範囲外です (1年から9999年まで)");
+        throw DateFormatError("日付が範囲外です (1年から9999年まで)。");
     return d;
 }
 
@@ -110,7 +110,7 @@ std::string storedText(const DateTime& d) {
 
 DateTime addDays(const DateTime& d, double days) {
     if (!std::isfinite(days) || std::fabs(days) > 4e6)
-        throw DateFormatError("日付が範囲外です (1年から9999年まで)");
+        throw DateFormatError("日付が範囲外です (1年から9999年まで)。");
     auto seconds = static_cast<std::int64_t>(std::llround(days * Day));
     return checked(fromSeconds(toSeconds(d) + seconds));
 }
@@ -121,7 +121,7 @@ double daysBetween(const DateTime& later, const DateTime& earlier) {
 
 DateTime addMonths(const DateTime& d, std::int64_t months) {
     if (months > 120000 || months < -120000)
-        throw DateFormatError("日付が範囲外です (1年から9999年まで)");
+        throw DateFormatError("日付が範囲外です (1年から9999年まで)。");
     std::int64_t index = static_cast<std::int64_t>(d.year) * 12 + (d.month - 1) + months;
     DateTime out = d;
     out.year = static_cast<int>(index >= 0 ? index / 12 : (index - 11) / 12);
@@ -166,7 +166,7 @@ DateTime nextDay(const DateTime& d, std::string_view name) {
             wanted = k;
     }
     if (wanted < 0)
-        throw DateFormatError("曜日名が正しくありません: \"" + std::string(name) + "\"");
+        throw DateFormatError("曜日名が正しくありません: \"" + std::string(name) + "\"。");
     int ahead = (wanted - dayOfWeek(d) + 7) % 7;
     return checked(fromSeconds(toSeconds(d) + (ahead == 0 ? 7 : ahead) * Day));
 }
@@ -209,7 +209,7 @@ DateTime truncDate(const DateTime& d, std::string_view format) {
         start = startOfIsoYear(d.year);
         return toSeconds(start) <= toSeconds(day) ? start : startOfIsoYear(d.year - 1);
     }
-    throw DateFormatError("日付の書式が正しくありません: \"" + std::string(format) + "\"");
+    throw DateFormatError("日付の書式が正しくありません: \"" + std::string(format) + "\"。");
 }
 
 DateTime roundDate(const DateTime& d, std::string_view format) {
@@ -245,7 +245,7 @@ DateTime roundDate(const DateTime& d, std::string_view format) {
         DateTime start = truncDate(d, f);
         return later(start, addMonths(start, 1200), dateOnly(start.year + 50, 1, 1));
     }
-    throw DateFormatError("ROUND に使えない日付の書式です: \"" + std::string(format) + "\"");
+    throw DateFormatError("日付の書式 \"" + std::string(format) + "\" は ROUND に使えません。");
 }
 
 } // namespace tarnwick::oracle::sqlite

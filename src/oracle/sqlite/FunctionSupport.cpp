@@ -90,7 +90,7 @@ void resultError(sqlite3_context* ctx, const std::string& message) {
 }
 
 std::string invalidNumberMessage(std::string_view text) {
-    return "数値が無効です: \"" + std::string(text) + "\" (invalid number)";
+    return "数値が無効です: \"" + std::string(text) + "\" (invalid number)。";
 }
 
 } // namespace tarnwick::oracle::sqlite

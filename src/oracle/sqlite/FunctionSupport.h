@@ -63,6 +63,11 @@ template <class F> void guarded(sqlite3_context* ctx, F body) {
     }
 }
 
+// A number rounded (or truncated) to `places` decimal places (negative:
+// left of the point) on its decimal digits, as Oracle's NUMBER: 2.675 to
+// two places is 2.68 although the double is a hair below.
+Number roundToPlaces(const Number& n, int places, bool truncate);
+
 // Japanese messages shared by the functions.
 std::string invalidNumberMessage(std::string_view text);
 

@@ -21,11 +21,11 @@ char upper(char c) {
 }
 
 [[noreturn]] void invalidNumber(std::string_view text) {
-    throw NumberFormatError("数値が無効です: \"" + std::string(text) + "\" (invalid number)");
+    throw NumberFormatError("数値が無効です: \"" + std::string(text) + "\" (invalid number)。");
 }
 
 [[noreturn]] void badModel(std::string_view model) {
-    throw NumberFormatError("数値の書式が正しくありません: \"" + std::string(model) + "\"");
+    throw NumberFormatError("数値の書式が正しくありません: \"" + std::string(model) + "\"。");
 }
 
 } // namespace

@@ -38,7 +38,7 @@ void add(sqlite3_context* ctx, int, sqlite3_value** argv) {
         auto da = dateOf(argv[0]);
         auto db = dateOf(argv[1]);
         if (da && db)
-            throw NumberFormatError("日付と日付は足せません");
+            throw NumberFormatError("日付と日付は足せません。");
         if (da || db) {
             resultDate(ctx, addDays(da ? *da : *db, requireNumber(da ? argv[1] : argv[0]).value()));
             return;
@@ -68,7 +68,7 @@ void subtract(sqlite3_context* ctx, int, sqlite3_value** argv) {
             return;
         }
         if (db)
-            throw NumberFormatError("数値から日付は引けません");
+            throw NumberFormatError("数値から日付は引けません。");
         if (da) {
             resultDate(ctx, addDays(*da, -requireNumber(argv[1]).value()));
             return;
@@ -90,7 +90,7 @@ void divide(sqlite3_context* ctx, int, sqlite3_value** argv) {
         Number a = requireNumber(argv[0]);
         Number b = requireNumber(argv[1]);
         if (b.value() == 0)
-            throw NumberFormatError("除数がゼロです (divisor is equal to zero)");
+            throw NumberFormatError("除数がゼロです (divisor is equal to zero)。");
         if (a.integral && b.integral && !(a.integer == INT64_MIN && b.integer == -1) &&
             a.integer % b.integer == 0)
             resultNumber(ctx, integer(a.integer / b.integer));
@@ -107,10 +107,9 @@ int placesOf(int argc, sqlite3_value** argv) {
     return static_cast<int>(std::clamp(std::trunc(p), -400.0, 400.0));
 }
 
-// Rounds (or truncates) on the decimal digits of the value, as Oracle's
-// decimal NUMBER does: ROUND(2.675, 2) is 2.68 although the double is a
-// hair below.
-Number roundNumber(const Number& n, int places, bool truncate) {
+} // namespace
+
+Number roundToPlaces(const Number& n, int places, bool truncate) {
     if (n.integral && places >= 0)
         return n;
     if (n.integral && places > -19) {
@@ -167,6 +166,8 @@ Number roundNumber(const Number& n, int places, bool truncate) {
     return real(result);
 }
 
+namespace {
+
 void roundOrTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool truncate) {
     if (isNull(argv[0]) || (argc > 1 && isNull(argv[1])))
         return sqlite3_result_null(ctx);
@@ -176,7 +177,7 @@ void roundOrTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool tru
             resultDate(ctx, truncate ? truncDate(*d, format) : roundDate(*d, format));
             return;
         }
-        resultNumber(ctx, roundNumber(requireNumber(argv[0]), placesOf(argc, argv), truncate));
+        resultNumber(ctx, roundToPlaces(requireNumber(argv[0]), placesOf(argc, argv), truncate));
     });
 }
 

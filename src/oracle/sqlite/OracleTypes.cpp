@@ -97,6 +97,14 @@ int typeCodeOfDeclared(std::string_view declared) {
     return typecode::Text;
 }
 
+bool isIntegerType(std::string_view declared) {
+    return isIntegerName(parse(declared).base);
+}
+
+bool hasArguments(std::string_view declared) {
+    return !parse(declared).args.empty();
+}
+
 OracleColumnType oracleColumnType(std::string_view declared) {
     Declared d = parse(declared);
     const std::string& b = d.base;

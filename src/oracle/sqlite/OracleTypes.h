@@ -26,4 +26,9 @@ struct OracleColumnType {
 
 OracleColumnType oracleColumnType(std::string_view declared);
 
+// INTEGER and its SQLite kin (not NUMBER(p)).
+bool isIntegerType(std::string_view declared);
+// Whether the declared type gives numbers in parentheses: VARCHAR2(20).
+bool hasArguments(std::string_view declared);
+
 } // namespace tarnwick::oracle::sqlite

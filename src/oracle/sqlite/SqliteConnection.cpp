@@ -1,5 +1,6 @@
 #include "SqliteConnection.h"
 
+#include "ColumnRules.h"
 #include "Cp932Utf8.h"
 #include "OracleFunctions.h"
 #include "SqliteEngine.h"
@@ -51,6 +52,9 @@ SqliteConnection::SqliteConnection(sqlite3* db, const std::string& user,
         // In place of the plain timeout the engine opened the file with.
         sqlite3_busy_handler(db_, &SqliteConnection::busyWait, this);
         registerOracleFunctions(db_, &dictionary_.user);
+        registerColumnRuleFunctions(db_);
+        if (installColumnRules(db_) != SQLITE_OK)
+            raise(SQLITE_ERROR);
         installDictionary(db_, &dictionary_);
         userId_ = area_->logOn(dictionary_.user);
     } catch (...) {
@@ -236,8 +240,13 @@ std::int64_t SqliteConnection::execute(std::string_view statement, const BoundVa
         if (rc != SQLITE_ROW)
             raise(rc);
     }
-    // sqlite3_changes() keeps the count of the last INSERT, UPDATE or DELETE;
-    // any other statement changed no rows.
+    // A table made or changed gets its column rules (or loses them).
+    if (changesSchema(statement))
+        if (int rc = installColumnRules(db_); rc != SQLITE_OK)
+            raise(rc);
+    // sqlite3_changes() keeps the count of the last INSERT, UPDATE or DELETE
+    // (without the rows the column rules' triggers touch); any other
+    // statement changed no rows.
     return sqlite3_total_changes64(db_) != before ? sqlite3_changes64(db_) : 0;
 }
 

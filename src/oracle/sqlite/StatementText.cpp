@@ -73,7 +73,20 @@ public:
         }
     }
 
+    // CREATE [GLOBAL TEMPORARY | TEMP | TEMPORARY] TABLE.
+    bool createsTable() const {
+        if (!isWord(0, "CREATE"))
+            return false;
+        size_t k = 1;
+        if (isWord(k, "GLOBAL"))
+            ++k;
+        if (isWord(k, "TEMPORARY") || isWord(k, "TEMP"))
+            ++k;
+        return isWord(k, "TABLE");
+    }
+
     void run() {
+        createTable_ = createsTable();
         emitSequence(0, tokens_.size());
         copyTo(in_.size());
     }
@@ -101,7 +114,7 @@ private:
     size_t startOf(size_t k) const { return k < tokens_.size() ? tokens_[k].start : in_.size(); }
 
     [[noreturn]] void refuse(size_t k, const std::string& what) const {
-        throw RefusedStatement("組み込みエンジンは " + what + " を扱えません", startOf(k));
+        throw RefusedStatement("組み込みエンジンは " + what + " を扱えません。", startOf(k));
     }
 
     // Output: the caller's text up to `to` as it stands, or written text for
@@ -336,6 +349,13 @@ private:
             refuse(k, "CONNECT BY による階層問い合わせ (WITH RECURSIVE で書いてください)");
         if (sameWord(w, "CREATE") && isWord(k + 1, "SEQUENCE"))
             refuse(k, "順序 (CREATE SEQUENCE)");
+        // A CHAR column compares as Oracle's blank-padded CHAR does.
+        if (createTable_ && anyWord(w, {"CHAR", "NCHAR", "CHARACTER"}) && is(k + 1, "(") &&
+            isKind(k + 2, TokenKind::Number) && is(k + 3, ")") && !isWord(k + 4, "COLLATE")) {
+            copyTo(tokens_[k + 3].end());
+            write(" COLLATE RTRIM", k);
+            return k + 4;
+        }
         if (sameWord(w, "MINUS")) {
             copyTo(t.start);
             write("EXCEPT", k);
@@ -363,8 +383,9 @@ private:
             date && (timestamp ? value.size() >= 19 && value[10] == ' ' : value.size() == 10);
         if (!wellFormed)
             throw RefusedStatement(
-                timestamp ? "TIMESTAMP リテラルは 'YYYY-MM-DD HH24:MI:SS' の形で書いてください"
-                          : "DATE リテラルは 'YYYY-MM-DD' の形で書いてください",
+                timestamp ? "タイムスタンプのリテラル (TIMESTAMP) は 'YYYY-MM-DD HH24:MI:SS' "
+                            "の形で書いてください。"
+                          : "日付リテラル (DATE) は 'YYYY-MM-DD' の形で書いてください。",
                 startOf(k + 1));
         copyTo(startOf(k));
         write("TO_DATE('" + storedText(*date) + "')", k);
@@ -466,6 +487,7 @@ private:
     std::vector<Token> tokens_;
     std::vector<size_t> match_; // ( <-> ), CASE -> END
     size_t pos_ = 0;            // the caller's text up to here is accounted for
+    bool createTable_ = false;
 };
 
 } // namespace
@@ -490,6 +512,16 @@ int callerOffset(std::string_view cp932, const SqliteText& text, size_t utf8Offs
     }
     return static_cast<int>(
         cp932::cp932OffsetOf(cp932, std::min(original, text.callerUtf8.size())));
+}
+
+bool changesSchema(std::string_view sql) {
+    for (const Token& t : sql::lexSql(sql)) {
+        if (sql::isTrivia(t))
+            continue;
+        std::string_view word = sql.substr(t.start, t.length);
+        return t.kind == TokenKind::Word && anyWord(word, {"CREATE", "ALTER", "DROP"});
+    }
+    return false;
 }
 
 size_t skipBlanksAndComments(std::string_view sql, size_t from) {

@@ -18,6 +18,8 @@
 //   ora_user();
 // - MINUS is EXCEPT; in ORDER BY each key without NULLS FIRST/LAST gets
 //   NULLS LAST, or NULLS FIRST after DESC;
+// - in CREATE TABLE, CHAR(n) gets COLLATE RTRIM, so that a padded value
+//   equals the same text without the blanks, as CHAR compares in Oracle;
 // - TRIM([LEADING|TRAILING|BOTH] [c] FROM s) and EXTRACT(field FROM d)
 //   become ora_trim and ora_extract calls.
 // Constructs the engine cannot give Oracle's result for are refused with
@@ -69,6 +71,9 @@ SqliteText toSqliteText(std::string_view cp932);
 
 // The CP932 offset in `cp932` of the byte at `utf8Offset` of text.utf8.
 int callerOffset(std::string_view cp932, const SqliteText& text, size_t utf8Offset);
+
+// Whether the statement's first word is CREATE, ALTER or DROP.
+bool changesSchema(std::string_view sql);
 
 // The offset of the first byte from `from` on that is neither blank nor part
 // of a comment, or npos.

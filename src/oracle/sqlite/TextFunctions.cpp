@@ -159,8 +159,9 @@ void trimFrom(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return sqlite3_result_null(ctx);
     std::string set = textOf(argv[1]);
     if (characters(set).size() != 1)
-        return resultError(ctx, "TRIM で取り除く文字は1文字にしてください (trim set should have "
-                                "only one character)");
+        return resultError(ctx,
+                           "取り除く文字は1文字にしてください (TRIM: trim set should have only "
+                           "one character)。");
     std::string text = textOf(argv[2]);
     resultText(ctx, trimmed(text, set, textOf(argv[0])[0]));
 }
@@ -266,8 +267,8 @@ void instr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (position == 0)
             return sqlite3_result_int(ctx, 0);
         if (occurrence < 1)
-            return resultError(ctx, "INSTR の出現回数は1以上にしてください (argument is out of "
-                                    "range)");
+            return resultError(ctx, "出現回数は1以上にしてください (INSTR: argument is out of "
+                                    "range)。");
         auto count = static_cast<std::int64_t>(chars.size());
         auto width = static_cast<std::int64_t>(sub.size());
         auto matches = [&](std::int64_t at) {

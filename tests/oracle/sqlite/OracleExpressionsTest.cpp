@@ -3,9 +3,9 @@
 // statement; the constructs the engine refuses, with message and position;
 // DATE values in a table the engine made and in a file made by the sqlite3
 // shell with ISO text dates.
+#include "Cp932Utf8.h"
 #include "ScratchDatabase.h"
 #include "SqliteEngine.h"
-#include "TextCodec.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ protected:
     // The first column of the first row, or "ERROR".
     std::string one(const std::string& query) {
         try {
-            auto result = db->openQuery(sqlite::toCp932(query), {});
+            auto result = db->openQuery(tarnwick::cp932::toCp932(query), {});
             if (result->eof())
                 return "no row";
             return shown(result->value(0));
@@ -197,7 +197,7 @@ TEST_F(OracleExpressions, EverydayExpressionsGiveOraclesResult) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(one(std::string("SELECT ") + c.expression + " FROM DUAL"),
-                  sqlite::toCp932(c.oracle));
+                  tarnwick::cp932::toCp932(c.oracle));
     }
 }
 
@@ -226,6 +226,41 @@ TEST_F(OracleExpressions, EmptyStringsAreStoredAsNull) {
     db->execute("INSERT INTO E VALUES(3, 'x')", {});
     db->execute("UPDATE E SET S = SUBSTR(S, 2) WHERE K = 3", {});
     EXPECT_EQ(one("SELECT COUNT(*) FROM E WHERE S IS NULL"), "N:3");
+}
+
+// Column rules (CREATE TABLE, "Datatypes"): NUMBER(p,s) rounds to its scale
+// and refuses what exceeds its precision; CHAR(n) is blank-padded and
+// compares blank-padded; a value longer than the column is refused; ISO text
+// put into a DATE column is a date.
+TEST_F(OracleExpressions, ColumnsKeepTheirDeclaredRules) {
+    db->execute("CREATE TABLE R(K NUMBER, N72 NUMBER(7,2), N3 NUMBER(3), C CHAR(5), "
+                "V VARCHAR2(4), D DATE)",
+                {});
+    db->execute("INSERT INTO R VALUES(1, 1234.567, 12.5, 'ab', 'abcd', '2024-01-15 00:00:00')", {});
+    db->execute("INSERT INTO R(K, N72) VALUES(2, 1)", {});
+    db->execute("UPDATE R SET N72 = 1.005 WHERE K = 2", {});
+    EXPECT_EQ(one("SELECT N72 FROM R WHERE K = 1"), "N:1234.57");
+    EXPECT_EQ(one("SELECT N3 FROM R WHERE K = 1"), "N:13");
+    EXPECT_EQ(one("SELECT N72 FROM R WHERE K = 2"), "N:1.01");
+    EXPECT_EQ(one("SELECT LENGTH(C) FROM R WHERE K = 1"), "N:5");
+    EXPECT_EQ(one("SELECT K FROM R WHERE C = 'ab'"), "N:1");
+    EXPECT_EQ(one("SELECT K FROM R WHERE D = DATE '2024-01-15'"), "N:1");
+    for (const char* bad :
+         {"INSERT INTO R(K, N3) VALUES(3, 999.5)", "INSERT INTO R(K, N72) VALUES(3, 'x')",
+          "INSERT INTO R(K, V) VALUES(3, 'abcde')", "UPDATE R SET C = 'abcdef'",
+          "INSERT INTO R(K, D) VALUES(3, 'soon')"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(db->execute(bad, {}), DatabaseError);
+    }
+    EXPECT_THROW(db->execute(sjis(u"INSERT INTO R(K, V) VALUES(3, '日本語')"), {}), DatabaseError);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM R"), "N:2");
+    // Rules follow the table: after a column is added, and on a new connection.
+    db->execute("ALTER TABLE R ADD COLUMN N1 NUMBER(2,1)", {});
+    db->execute("UPDATE R SET N1 = 1.25 WHERE K = 1", {});
+    auto again = sqlite::open(scratch.connectString(), "scott/tiger");
+    again->execute("UPDATE R SET N72 = 0.125 WHERE K = 2", {});
+    EXPECT_EQ(one("SELECT N1 FROM R WHERE K = 1"), "N:1.3");
+    EXPECT_EQ(one("SELECT N72 FROM R WHERE K = 2"), "N:.13");
 }
 
 struct Refusal {

@@ -1,0 +1,169 @@
+#include "ColumnRules.h"
+
+#include "Cp932Utf8.h"
+#include "DateMath.h"
+#include "FunctionSupport.h"
+#include "NumberFormat.h"
+#include "OracleTypes.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace tarnwick::oracle::sqlite {
+namespace {
+
+std::string quoted(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+
+// ora_fit_number(value, precision, scale); precision and scale may be NULL.
+void fitNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0]) || sqlite3_value_type(argv[0]) == SQLITE_BLOB)
+        return sqlite3_result_value(ctx, argv[0]);
+    guarded(ctx, [&] {
+        auto n = numberOf(argv[0]);
+        if (!n)
+            throw NumberFormatError(invalidNumberMessage(textOf(argv[0])));
+        if (isNull(argv[1]))
+            return resultNumber(ctx, *n);
+        int precision = sqlite3_value_int(argv[1]);
+        int scale = isNull(argv[2]) ? 0 : sqlite3_value_int(argv[2]);
+        Number fitted = roundToPlaces(*n, scale, false);
+        if (std::fabs(fitted.value()) >= std::pow(10.0, precision - scale))
+            throw NumberFormatError("列に許される精度を超える値です (value larger than specified "
+                                    "precision allowed for this column)。");
+        resultNumber(ctx, fitted);
+    });
+}
+
+// ora_fit_text(value, bytes, pad).
+void fitText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0]) || sqlite3_value_type(argv[0]) == SQLITE_BLOB)
+        return sqlite3_result_value(ctx, argv[0]);
+    std::string text = textOf(argv[0]);
+    auto limit = static_cast<size_t>(sqlite3_value_int64(argv[1]));
+    size_t bytes = cp932::toCp932(text).size();
+    if (bytes > limit) {
+        resultError(ctx, "値が列の長さ " + std::to_string(limit) + " バイトを超えています (" +
+                             std::to_string(bytes) + " バイト; value too large for column)。");
+        return;
+    }
+    if (sqlite3_value_int(argv[2]))
+        text.append(limit - bytes, ' ');
+    resultText(ctx, text);
+}
+
+// ora_fit_date(value).
+void fitDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    auto d = dateOf(argv[0]);
+    if (!d) {
+        resultError(ctx, "日付の列に日付でない値は入れられません: \"" + textOf(argv[0]) + "\"。");
+        return;
+    }
+    resultDate(ctx, *d);
+}
+
+struct Rule {
+    std::string column;
+    std::string expression; // of NEW."column"
+};
+
+std::vector<Rule> rulesOf(sqlite3* db, const std::string& table) {
+    std::vector<Rule> rules;
+    sqlite3_stmt* stmt = nullptr;
+    std::string pragma = "PRAGMA main.table_info(" + quoted(table) + ")";
+    if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        return rules;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        const char* declared = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+        if (!name || !declared)
+            continue;
+        OracleColumnType type = oracleColumnType(declared);
+        std::string value = "NEW." + quoted(name);
+        if (type.name == "NUMBER" && !isIntegerType(declared)) {
+            std::string p = type.precision ? std::to_string(*type.precision) : "NULL";
+            std::string s = type.scale ? std::to_string(*type.scale) : "NULL";
+            rules.push_back({name, "ora_fit_number(" + value + ", " + p + ", " + s + ")"});
+        } else if (type.name == "DATE") {
+            rules.push_back({name, "ora_fit_date(" + value + ")"});
+        } else if ((type.name == "CHAR" || type.name == "NCHAR" || type.name == "VARCHAR2" ||
+                    type.name == "NVARCHAR2") &&
+                   hasArguments(declared)) {
+            const char* collation = nullptr;
+            sqlite3_table_column_metadata(db, "main", table.c_str(), name, nullptr, &collation,
+                                          nullptr, nullptr, nullptr);
+            bool pad = (type.name == "CHAR" || type.name == "NCHAR") && collation &&
+                       sqlite3_stricmp(collation, "RTRIM") == 0;
+            rules.push_back({name, "ora_fit_text(" + value + ", " + std::to_string(type.length) +
+                                       ", " + (pad ? "1" : "0") + ")"});
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rules;
+}
+
+} // namespace
+
+void registerColumnRuleFunctions(sqlite3* db) {
+    static constexpr FunctionDef functions[] = {
+        {"ora_fit_number", 3, true, fitNumber},
+        {"ora_fit_text", 3, true, fitText},
+        {"ora_fit_date", 1, true, fitDate},
+    };
+    registerFunctions(db, functions);
+}
+
+int installColumnRules(sqlite3* db) {
+    std::vector<std::string> old;
+    std::vector<std::string> tables;
+    auto collect = [&](const char* sql, std::vector<std::string>& into) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        while (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            into.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        return rc;
+    };
+    int rc = collect("SELECT name FROM temp.sqlite_schema WHERE type = 'trigger' AND "
+                     "name LIKE 'tarnwick_rules_%'",
+                     old);
+    if (rc == SQLITE_OK)
+        rc = collect("SELECT name FROM main.sqlite_schema WHERE type = 'table' AND "
+                     "name NOT LIKE 'sqlite_%' AND sql NOT LIKE '%WITHOUT%ROWID%'",
+                     tables);
+    if (rc != SQLITE_OK)
+        return rc;
+    std::string script;
+    for (const std::string& name : old)
+        script += "DROP TRIGGER IF EXISTS temp." + quoted(name) + ";";
+    for (const std::string& table : tables) {
+        std::vector<Rule> rules = rulesOf(db, table);
+        if (rules.empty())
+            continue;
+        std::string set;
+        std::string columns;
+        for (const Rule& r : rules) {
+            set += (set.empty() ? "" : ", ") + quoted(r.column) + " = " + r.expression;
+            columns += (columns.empty() ? "" : ", ") + quoted(r.column);
+        }
+        std::string body = " ON main." + quoted(table) + " BEGIN UPDATE " + quoted(table) +
+                           " SET " + set + " WHERE rowid = NEW.rowid; END;";
+        script += "CREATE TEMP TRIGGER " + quoted("tarnwick_rules_insert_" + table) +
+                  " AFTER INSERT" + body;
+        script += "CREATE TEMP TRIGGER " + quoted("tarnwick_rules_update_" + table) +
+                  " AFTER UPDATE OF " + columns + body;
+    }
+    return script.empty() ? SQLITE_OK : sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
+}
+
+} // namespace tarnwick::oracle::sqlite

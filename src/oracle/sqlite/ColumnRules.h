@@ -1,0 +1,28 @@
+#pragma once
+// Oracle's column rules that SQLite does not keep, applied on one connection
+// by TEMP triggers after every INSERT and UPDATE on the main database's
+// tables (nothing is written into the user's file):
+// - NUMBER(p,s) (NUMERIC, DECIMAL): the value is rounded to s places; more
+//   than p - s integer digits, or text that is not a number, is an error;
+//   NUMBER without precision refuses text that is not a number;
+// - CHAR(n), VARCHAR2(n) (and their N and VARCHAR kin): a value longer than
+//   n bytes of CP932 is an error; a CHAR column the engine created (it has
+//   the RTRIM collation, StatementText.h) is padded with blanks to n bytes;
+// - DATE: ISO text is written in the engine's form (storedText(), DateMath.h);
+//   other text or a number is an error.
+// Tables WITHOUT ROWID are left alone. installColumnRules() (re)creates the
+// triggers of every table; the connection calls it when it opens and after
+// each CREATE, ALTER and DROP. The trigger functions (ora_fit_*) are
+// registered here too.
+// Thread: the connection's.
+#include <sqlite3.h>
+
+namespace tarnwick::oracle::sqlite {
+
+// Throws DatabaseError when a function cannot be registered.
+void registerColumnRuleFunctions(sqlite3* db);
+
+// Returns SQLite's result code; on failure the connection's error is set.
+int installColumnRules(sqlite3* db);
+
+} // namespace tarnwick::oracle::sqlite
