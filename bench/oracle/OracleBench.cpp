@@ -13,8 +13,13 @@
 //   reading every cell as text (sqlite3_column_text, SQLite's own number
 //   formatting, UTF-8).
 // Goal: at most 1.3x the bare figure.
+// Also printed: the cost of the statement rewriting the engine does before
+// SQLite sees a statement (Oracle's operators, literals and functions), on
+// a 1 MB statement, beside the CP932 to UTF-8 conversion alone.
 #include "EngineChoice.h"
 #include "OracleState.h"
+#include "StatementText.h"
+#include "TextCodec.h"
 
 #include <algorithm>
 #include <chrono>
@@ -131,6 +136,38 @@ size_t interfaceQuery(Database& database, const char* sql, bool count) {
     return rows;
 }
 
+// About 1 MB of a select list with everything the rewriter looks at:
+// arithmetic, concatenation, date literals, '' and Japanese text (CP932).
+std::string megabyteStatement() {
+    const std::string item = "SAL + 1, ENAME || '\x93\xfa\x96\x7b' || '', DATE '2024-01-01' - 1, "
+                             "HIREDATE - SYSDATE, TO_CHAR(SAL / 3, 'FM9,999.99'), "
+                             "CASE WHEN COMM IS NULL THEN 0 ELSE COMM * 2 END, ";
+    std::string statement = "SELECT ";
+    while (statement.size() < (1u << 20))
+        statement += item;
+    return statement + "1 FROM EMP_BIG -- end\r\n";
+}
+
+void rewriterCost() {
+    std::string statement = megabyteStatement();
+    auto median = [](auto work) {
+        std::vector<double> times;
+        for (int k = 0; k < Runs; ++k) {
+            auto start = Clock::now();
+            work();
+            times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        std::sort(times.begin(), times.end());
+        return times[Runs / 2];
+    };
+    double convert = median([&] { sink += sqlite::toUtf8(statement).size(); });
+    double rewrite = median([&] { sink += sqlite::toSqliteText(statement).utf8.size(); });
+    std::printf("statement rewriting on a %.2f MB statement: %.1f ms (%.0f MB/s); of that the "
+                "CP932 to UTF-8 conversion alone %.1f ms\n",
+                static_cast<double>(statement.size()) / (1 << 20), rewrite * 1e3,
+                static_cast<double>(statement.size()) / (1 << 20) / rewrite, convert * 1e3);
+}
+
 void line(const char* what, double bare, double ours, const char* unit, double scale) {
     double ratio = ours / bare;
     std::printf("%-44s bare %9.2f %s  interface %9.2f %s  %5.2fx  goal <= 1.30x  %s\n", what,
@@ -199,6 +236,7 @@ int main(int argc, char** argv) {
     std::printf("rows kept by RecordCount: ceiling %zu MiB per result set; peak RSS grew "
                 "%ld KiB over the 100,000-row reads\n",
                 static_cast<size_t>(128), rssAfter - rssBefore);
+    rewriterCost();
     sqlite3_close(bare);
     return sink == 42 ? 2 : 0;
 }

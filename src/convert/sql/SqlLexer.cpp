@@ -53,11 +53,13 @@ bool sameWord(std::string_view text, std::string_view upperWord) {
 }
 
 std::vector<Token> lexSql(std::string_view s) {
+    s = s.substr(0, UINT32_MAX);
     std::vector<Token> tokens;
     tokens.reserve(s.size() / 4 + 4);
     size_t i = 0;
     auto push = [&](TokenKind kind, size_t end) {
-        tokens.push_back({kind, i, end - i});
+        tokens.push_back(
+            {kind, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end - i)});
         i = end;
     };
     while (i < s.size()) {

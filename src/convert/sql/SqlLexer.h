@@ -24,6 +24,7 @@
 // - Other: any other single byte: ( ) , ; . and the rest.
 // Thread: pure functions, any thread.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -41,13 +42,16 @@ enum class TokenKind {
     Other
 };
 
+// Offsets are 32-bit: a token list is a quarter the size of a 64-bit one,
+// which counts on a statement of megabytes.
 struct Token {
     TokenKind kind;
-    std::size_t start;
-    std::size_t length;
-    std::size_t end() const { return start + length; }
+    std::uint32_t start;
+    std::uint32_t length;
+    std::size_t end() const { return std::size_t{start} + length; }
 };
 
+// Texts of 4 GiB and more are cut into tokens up to that size only.
 std::vector<Token> lexSql(std::string_view text);
 
 // Whether a token is a blank or a comment.

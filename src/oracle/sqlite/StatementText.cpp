@@ -48,10 +48,8 @@ bool anyWord(std::string_view w, std::initializer_list<std::string_view> words) 
 
 class Rewriter {
 public:
-    Rewriter(std::string_view in, SqliteText& out) : in_(in), out_(out) {
-        for (const Token& t : sql::lexSql(in))
-            if (!sql::isTrivia(t))
-                tokens_.push_back(t);
+    Rewriter(std::string_view in, SqliteText& out) : in_(in), out_(out), tokens_(sql::lexSql(in)) {
+        std::erase_if(tokens_, sql::isTrivia);
         match_.assign(tokens_.size(), None);
         std::vector<size_t> open;
         std::vector<std::vector<size_t>> cases(1);
@@ -111,7 +109,9 @@ private:
     bool isBareWord(size_t k) const {
         return !(k > 0 && is(k - 1, ".")) && !is(k + 1, "(") && !is(k + 1, ".");
     }
-    size_t startOf(size_t k) const { return k < tokens_.size() ? tokens_[k].start : in_.size(); }
+    size_t startOf(size_t k) const {
+        return k < tokens_.size() ? size_t{tokens_[k].start} : in_.size();
+    }
 
     [[noreturn]] void refuse(size_t k, const std::string& what) const {
         throw RefusedStatement("組み込みエンジンは " + what + " を扱えません。", startOf(k));
