@@ -16,10 +16,10 @@
 // Also printed: the cost of the statement rewriting the engine does before
 // SQLite sees a statement (Oracle's operators, literals and functions), on
 // a 1 MB statement, beside the CP932 to UTF-8 conversion alone.
+#include "Cp932Utf8.h"
 #include "EngineChoice.h"
 #include "OracleState.h"
 #include "StatementText.h"
-#include "TextCodec.h"
 
 #include <algorithm>
 #include <chrono>
@@ -160,7 +160,7 @@ void rewriterCost() {
         std::sort(times.begin(), times.end());
         return times[Runs / 2];
     };
-    double convert = median([&] { sink += sqlite::toUtf8(statement).size(); });
+    double convert = median([&] { sink += tarnwick::cp932::toUtf8(statement).size(); });
     double rewrite = median([&] { sink += sqlite::toSqliteText(statement).utf8.size(); });
     std::printf("statement rewriting on a %.2f MB statement: %.1f ms (%.0f MB/s); of that the "
                 "CP932 to UTF-8 conversion alone %.1f ms\n",
