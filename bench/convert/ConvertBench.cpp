@@ -12,9 +12,11 @@
 //   pieces, one output buffer cleared and reused after each, as the tool
 //   does; the scan without process start, reading or refusal check;
 // - tool: tarnwick-convert COMMAND FILE > /dev/null, which reads the file
-//   twice into one reused 256 KiB buffer, as `cat` reads it into one small
-//   one: a pass for the refusal check (for extract only as far as the first
-//   double quote), then a pass that converts and streams. It never maps the
+//   into one reused 256 KiB buffer, as `cat` reads it into one small one:
+//   extract in a pass for the refusal check (as far as the first double
+//   quote) and a pass that converts and streams; the generators, whose
+//   output here can be taken back, in one pass that converts while it
+//   looks for the refusal. Goal for extract and vb: at most 3 x cat. It never maps the
 //   file, since on this VM touching a page of a fresh mapping or of fresh
 //   memory costs about 2-5 µs per 4 KiB page, which `cat` never pays.
 #include "CodeGenerator.h"
@@ -276,6 +278,15 @@ int main(int argc, char** argv) {
             std::printf(" %8.1f |", f.floor * 1e3);
             printFigure(f.tool, f.cat, inMegabytes);
             std::printf(" %.1f\n", f.outputSize / 1e6);
+        }
+        // The goal for the tool on a regular file, against cat of the same file.
+        for (size_t i = 0; i < CaseCount; ++i) {
+            const std::string command = cases[i].command;
+            if (command != "extract" && command != "vb")
+                continue;
+            const double ratio = figures[i].tool / figures[i].cat;
+            std::printf("tarnwick-convert %-7s / cat: %5.2f x   goal <= 3 x   %s\n",
+                        command.c_str(), ratio, ratio <= 3 ? "met" : "MISSED");
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_convert: %s\n", e.what());

@@ -63,6 +63,28 @@ void appendWithoutCr(std::string& out, std::string_view text) {
     }
 }
 
+// Appends to a string through a raw cursor: room is made in steps (resize
+// zero-fills a step, which costs far less than an append call per line),
+// and close() cuts off what was not used.
+class Cursor {
+public:
+    explicit Cursor(std::string& out) : out_(out), at_(out.size()) {}
+    char* room(size_t n) {
+        if (out_.size() - at_ < n)
+            out_.resize(at_ + (n > Step ? n : Step));
+        return out_.data() + at_;
+    }
+    void advance(size_t n) { at_ += n; }
+    void close() { out_.resize(at_); }
+    // Goes on after what others appended since close().
+    void reopen() { at_ = out_.size(); }
+
+private:
+    static constexpr size_t Step = size_t{64} << 10;
+    std::string& out_;
+    size_t at_;
+};
+
 } // namespace
 
 Conversion generateCode(CodeStyle style, std::string_view sql, std::string_view variableName) {
@@ -136,6 +158,9 @@ void CodeGenerator::feed(std::string_view chunk, std::string& out) {
         partial_.clear();
         p = lf + 1;
     }
+    // Whole lines without a CR inside go out through a raw cursor: the
+    // common case, as line() would emit them; the rest through line().
+    Cursor cursor(out);
     for (;;) {
         const char* lf = findCrOrLf(p, end);
         bool crFree = true;
@@ -148,11 +173,37 @@ void CodeGenerator::feed(std::string_view chunk, std::string& out) {
             }
         }
         if (!lf || lf == end) {
+            cursor.close();
             holdPartial({p, static_cast<size_t>(end - p)}, out);
             return;
         }
-        line(std::string_view(p, static_cast<size_t>(lf - p)), false, crFree, out);
+        const std::string_view bytes(p, static_cast<size_t>(lf - p));
         p = lf + 1;
+        if (!crFree) {
+            cursor.close();
+            line(bytes, false, false, out);
+            cursor.reopen();
+            continue;
+        }
+        const std::string_view trimmed = rightTrimBytes(bytes);
+        if (trimmed.empty()) {
+            // A blank line: its bytes move to the next emitted line.
+            appendWithoutCr(pending_, bytes);
+            continue;
+        }
+        const std::string& lead = open_ ? joint_ : linePrefix_;
+        const size_t length = lead.size() + pending_.size() + trimmed.size();
+        char* o = cursor.room(length);
+        std::memcpy(o, lead.data(), lead.size());
+        o += lead.size();
+        if (!pending_.empty()) {
+            std::memcpy(o, pending_.data(), pending_.size());
+            o += pending_.size();
+            pending_.clear();
+        }
+        std::memcpy(o, trimmed.data(), trimmed.size());
+        cursor.advance(length);
+        open_ = true;
     }
 }
 

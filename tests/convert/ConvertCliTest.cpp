@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -311,6 +313,42 @@ TEST(CliLargeFile, QuoteNearEndRefusesWithoutOutput) {
         const ChildResult r = runTool({command, "quoted.sql"}, "");
         EXPECT_EQ(r.exitCode, 1) << command;
         EXPECT_EQ(r.out.size(), 0u) << command;
+    }
+}
+
+// Written straight to a file, a generator converts while it looks for a
+// quote; a refusal takes back what it wrote, and a file it appends to keeps
+// what it held.
+TEST(CliLargeFile, RefusalTakesBackWhatWasWrittenToAFile) {
+    std::string sql;
+    while (sql.size() < (size_t{3} << 20))
+        sql += "SELECT 1 FROM DUAL\r\n";
+    writeFile("clean.sql", sql);
+    writeFile("quoted.sql", sql + "WHERE A = \"x\"\r\n");
+    const std::string tool = TARNWICK_CONVERT_PATH;
+    struct Run {
+        const char* redirect;
+        const char* file;
+        int status;
+        std::string content;
+    };
+    const std::string kept = "kept\r\n";
+    const std::string converted = generateCode(CodeStyle::VisualBasic, sql, "wStrSQL").text;
+    const Run runs[] = {
+        {">", "quoted.sql", 1, ""},
+        {">>", "quoted.sql", 1, kept},
+        {">", "clean.sql", 0, converted},
+        {">>", "clean.sql", 0, kept + converted},
+    };
+    for (const Run& run : runs) {
+        writeFile("out.vb", kept);
+        const std::string command =
+            tool + " vb " + run.file + " " + run.redirect + " out.vb 2>/dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), run.status) << command;
+        std::ifstream in("out.vb", std::ios::binary);
+        const std::string content{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_TRUE(content == run.content) << command << ": " << content.size() << " bytes";
     }
 }
 

@@ -1,7 +1,9 @@
 // tarnwick-convert: runs one code conversion on a file or standard input.
 // The input is passed over twice: first to settle the refusal, which
 // depends on the whole input, then to convert it piece by piece, each
-// piece's output written before the next is read. See CommandLine.h for the
+// piece's output written before the next is read. A generator writing to
+// output that can be taken back (the null device, a regular file written
+// at its end) passes once, converting while it looks for the refusal. See CommandLine.h for the
 // syntax and helpText() for the exit statuses.
 #include "AutoIndent.h"
 #include "ByteStreams.h"
@@ -14,8 +16,10 @@
 #include <clocale>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,22 +45,69 @@ struct StreamFailure {
 // Converts `input` piece by piece with `scan` (an SqlExtractor or a
 // CodeGenerator), writing each piece's output to `fd` before the next is
 // read, so the output buffer stays small, is reused and stays in the cache.
-template <class Scan> StreamFailure streamConversion(Scan& scan, InputBytes& input, int fd) {
+// `stop`, when given, is asked about each piece before it is converted; a
+// true answer ends the pass there, with `stopped` set.
+template <class Scan>
+StreamFailure streamConversion(Scan& scan, InputBytes& input, int fd,
+                               bool (*stop)(std::string_view) = nullptr, bool* stopped = nullptr) {
     std::string out;
     out.reserve(4 * InputBytes::PieceBytes); // pages are only touched as far as used
     StreamFailure failure;
     failure.readError = input.forEachPiece([&](std::string_view piece) {
+        if (stop && stop(piece)) {
+            *stopped = true;
+            return false;
+        }
         scan.feed(piece, out);
         failure.writeError = writeAll(fd, out);
         out.clear();
         return failure.writeError == 0;
     });
-    if (failure.readError == 0 && failure.writeError == 0) {
+    if (failure.readError == 0 && failure.writeError == 0 && !(stopped && *stopped)) {
         scan.finish(out);
         failure.writeError = writeAll(fd, out);
     }
     return failure;
 }
+
+// Output that a refusal can take back: the null device, or a regular file
+// written at its end (as `>` and `>>` leave it), which is cut back to its
+// size. Anything else (a pipe, a terminal) passes its output on at once.
+class Takeback {
+public:
+    explicit Takeback(int fd) : fd_(fd) {
+        struct stat info {};
+        if (fstat(fd, &info) != 0)
+            return;
+        if (S_ISCHR(info.st_mode)) {
+            struct stat null {};
+            possible_ = stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+                        null.st_rdev == info.st_rdev;
+            return;
+        }
+        if (!S_ISREG(info.st_mode))
+            return;
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        const bool appending = (fcntl(fd, F_GETFL) & O_APPEND) != 0;
+        if (at >= 0 && (appending || at == info.st_size)) {
+            size_ = info.st_size;
+            regular_ = true;
+            possible_ = true;
+        }
+    }
+    bool possible() const { return possible_; }
+    // Removes what was written since construction.
+    void takeBack() const {
+        if (regular_ && ftruncate(fd_, size_) == 0)
+            lseek(fd_, size_, SEEK_SET);
+    }
+
+private:
+    int fd_;
+    bool possible_ = false;
+    bool regular_ = false;
+    off_t size_ = 0;
+};
 
 // Whether some piece of `input` satisfies `test`; the pass stops at the
 // first that does. Every refusal rule asks whether the input holds a
@@ -145,12 +196,25 @@ int run(const Invocation& invocation) {
         failure = streamConversion(extractor, input, STDOUT_FILENO);
     } else {
         CodeGenerator generator(styleOf(invocation.command), invocation.variableName);
-        const bool refused = anyPiece(input, &CodeGenerator::refuses, readError);
-        if (readError != 0)
-            return reportReadError(invocation, readError);
-        if (refused)
-            return refuse(generator.refusalMessage());
-        failure = streamConversion(generator, input, STDOUT_FILENO);
+        const Takeback takeback(STDOUT_FILENO);
+        if (takeback.possible()) {
+            // One pass: the refusal is found on the way, and what was
+            // written before it is taken back.
+            bool refused = false;
+            failure = streamConversion(generator, input, STDOUT_FILENO, &CodeGenerator::refuses,
+                                       &refused);
+            if (refused) {
+                takeback.takeBack();
+                return refuse(generator.refusalMessage());
+            }
+        } else {
+            const bool refused = anyPiece(input, &CodeGenerator::refuses, readError);
+            if (readError != 0)
+                return reportReadError(invocation, readError);
+            if (refused)
+                return refuse(generator.refusalMessage());
+            failure = streamConversion(generator, input, STDOUT_FILENO);
+        }
     }
     if (failure.readError != 0)
         return reportReadError(invocation, failure.readError);
