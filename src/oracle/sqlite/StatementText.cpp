@@ -6,6 +6,7 @@
 #include "SqlLexer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <initializer_list>
 
 namespace tarnwick::oracle::sqlite {
@@ -51,9 +52,11 @@ public:
     Rewriter(std::string_view in, SqliteText& out) : in_(in), out_(out), tokens_(sql::lexSql(in)) {
         std::erase_if(tokens_, sql::isTrivia);
         match_.assign(tokens_.size(), None);
+        level_.assign(tokens_.size(), None);
         std::vector<size_t> open;
         std::vector<std::vector<size_t>> cases(1);
         for (size_t k = 0; k < tokens_.size(); ++k) {
+            level_[k] = open.empty() ? None : open.back();
             if (is(k, "(")) {
                 open.push_back(k);
                 cases.emplace_back();
@@ -85,8 +88,96 @@ public:
 
     void run() {
         createTable_ = createsTable();
-        emitSequence(0, tokens_.size());
+        size_t end = tokens_.size();
+        if (end > 0 && is(end - 1, ";"))
+            --end;
+        emitSequence(0, end);
+        writeLimit(None, end);
         copyTo(in_.size());
+    }
+
+    // The LIMIT a ROWNUM condition of the level opened at `open` asks for,
+    // written before the token `before`.
+    void writeLimit(size_t open, size_t before) {
+        for (const auto& [level, limit] : limits_) {
+            if (level == open) {
+                copyTo(before > 0 ? tokens_[before - 1].end() : 0);
+                write(" LIMIT " + limit, before > 0 ? before - 1 : 0);
+            }
+        }
+    }
+
+    // The tokens of the query level of k: [first, end).
+    std::pair<size_t, size_t> levelOf(size_t k) const {
+        size_t open = level_[k];
+        if (open == None) {
+            size_t end = tokens_.size();
+            return {0, end > 0 && is(end - 1, ";") ? end - 1 : end};
+        }
+        return {open + 1, match_[open] == None ? tokens_.size() : match_[open]};
+    }
+
+    // ROWNUM as a whole condition "ROWNUM <= n", "ROWNUM < n" or
+    // "ROWNUM = n" ANDed into a WHERE clause becomes LIMIT; in the select
+    // list it is ROW_NUMBER() OVER (). Both count rows before any ORDER BY
+    // of the same query, as Oracle does. Anything else is refused, as is a
+    // ROWNUM condition in a query that groups, sorts, aggregates or joins
+    // queries by a set operator.
+    size_t emitRownum(size_t k) {
+        auto [first, end] = levelOf(k);
+        bool fromBefore = false;
+        bool whereBefore = false;
+        bool afterWhere = false;
+        bool orOrNot = false;
+        bool grouped = false;
+        bool shaped = false;
+        for (size_t q = first; q < end; ++q) {
+            if (is(q, "(") && match_[q] != None) {
+                if (q > 0 && tokens_[q - 1].kind == TokenKind::Word &&
+                    anyWord(text(q - 1),
+                            {"COUNT", "SUM", "AVG", "MIN", "MAX", "LISTAGG", "STDDEV", "VARIANCE"}))
+                    grouped = true;
+                q = match_[q];
+                continue;
+            }
+            if (q == k || tokens_[q].kind != TokenKind::Word)
+                continue;
+            std::string_view w = text(q);
+            fromBefore = fromBefore || (q < k && sameWord(w, "FROM"));
+            if (sameWord(w, "WHERE")) {
+                whereBefore = whereBefore || q < k;
+                afterWhere = true;
+            }
+            grouped = grouped || anyWord(w, {"GROUP", "HAVING"});
+            shaped = shaped || anyWord(w, {"ORDER", "DISTINCT", "UNIQUE", "UNION", "INTERSECT",
+                                           "MINUS", "EXCEPT", "LIMIT"});
+            orOrNot = orOrNot || (afterWhere && anyWord(w, {"OR", "NOT"}));
+        }
+        if (!fromBefore && !grouped) {
+            // In the select list.
+            copyTo(tokens_[k].start);
+            write("ROW_NUMBER() OVER ()", k);
+            pos_ = tokens_[k].end();
+            return k + 1;
+        }
+        bool alone = isWord(k - 1, "WHERE") || isWord(k - 1, "AND");
+        bool comparison = k + 2 < end && isKind(k + 2, TokenKind::Number) &&
+                          (is(k + 1, "<=") || is(k + 1, "<") || is(k + 1, "="));
+        bool ends = k + 3 >= end || isWord(k + 3, "AND") || isWord(k + 3, "GROUP");
+        if (!whereBefore || grouped || shaped || orOrNot || !alone || !comparison || !ends)
+            refuse(k, "この形の ROWNUM (WHERE ROWNUM <= n の形にし、並べ替えや集計は内側の"
+                      "副問い合わせに置いてください)");
+        for (const auto& pending : limits_)
+            if (pending.first == level_[k])
+                refuse(k, "同じ問い合わせの2つ目の ROWNUM 条件");
+        long long n = std::atoll(std::string(text(k + 2)).c_str());
+        std::string_view op = text(k + 1);
+        long long limit = op == "<=" ? n : op == "<" ? n - 1 : (n == 1 ? 1 : 0);
+        limits_.push_back({level_[k], std::to_string(std::max(limit, 0LL))});
+        copyTo(tokens_[k].start);
+        write("1", k);
+        pos_ = tokens_[k + 2].end();
+        return k + 3;
     }
 
 private:
@@ -303,6 +394,7 @@ private:
                 refuse(k, "(+) による外部結合 (LEFT JOIN で書いてください)");
             copyTo(t.end());
             emitSequence(k + 1, close);
+            writeLimit(k, close);
             copyTo(tokens_[close].end());
             return close + 1;
         }
@@ -343,7 +435,7 @@ private:
             return k + 1;
         }
         if (sameWord(w, "ROWNUM") && isBareWord(k))
-            refuse(k, "ROWNUM (LIMIT で書いてください)");
+            return emitRownum(k);
         if ((sameWord(w, "CONNECT") && isWord(k + 1, "BY")) ||
             (sameWord(w, "START") && isWord(k + 1, "WITH")) || sameWord(w, "PRIOR"))
             refuse(k, "CONNECT BY による階層問い合わせ (WITH RECURSIVE で書いてください)");
@@ -486,7 +578,9 @@ private:
     SqliteText& out_;
     std::vector<Token> tokens_;
     std::vector<size_t> match_; // ( <-> ), CASE -> END
-    size_t pos_ = 0;            // the caller's text up to here is accounted for
+    std::vector<size_t> level_; // the "(" a token is directly inside, or None
+    std::vector<std::pair<size_t, std::string>> limits_; // LIMIT for a level's "("
+    size_t pos_ = 0; // the caller's text up to here is accounted for
     bool createTable_ = false;
 };
 

@@ -16,6 +16,11 @@
 // - SYSDATE, SYSTIMESTAMP, CURRENT_DATE, CURRENT_TIMESTAMP and
 //   LOCALTIMESTAMP become SYSDATE() (local time, to the second); USER becomes
 //   ora_user();
+// - ROWNUM: "ROWNUM <= n", "ROWNUM < n" or "ROWNUM = n" ANDed into a WHERE
+//   clause becomes a LIMIT of that query, ROWNUM in a select list
+//   ROW_NUMBER() OVER (); both number rows before the query's own ORDER BY,
+//   as Oracle does. Other forms, and a ROWNUM condition in a query that
+//   sorts, groups, aggregates or uses a set operator, are refused;
 // - MINUS is EXCEPT; in ORDER BY each key without NULLS FIRST/LAST gets
 //   NULLS LAST, or NULLS FIRST after DESC;
 // - in CREATE TABLE, CHAR(n) gets COLLATE RTRIM, so that a padded value
@@ -24,7 +29,7 @@
 //   become ora_trim and ora_extract calls.
 // Constructs the engine cannot give Oracle's result for are refused with
 // RefusedStatement, naming the construct in Japanese, at the offset of its
-// first token: "(+)", CONNECT BY / START WITH / PRIOR, ROWNUM, sequences
+// first token: "(+)", CONNECT BY / START WITH / PRIOR, sequences
 // (NEXTVAL, CURRVAL, CREATE SEQUENCE), INTERVAL literals.
 // Limit: which "+" and "-" take dates is decided when the statement runs,
 // by the values (text that reads as an ISO date is a date).

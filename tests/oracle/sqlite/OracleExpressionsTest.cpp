@@ -218,6 +218,28 @@ TEST_F(OracleExpressions, RowsComeInOraclesOrder) {
               (V{"N:1", "N:3", "NULL"}));
 }
 
+// ROWNUM (Pseudocolumns, "ROWNUM Pseudocolumn"): numbered as rows are
+// fetched, before the ORDER BY of the same query; the top-N query sorts in a
+// subquery.
+TEST_F(OracleExpressions, RownumNumbersRowsBeforeTheyAreSorted) {
+    scratch.exec("CREATE TABLE T(N NUMBER); INSERT INTO T VALUES(3), (1), (4), (2);");
+    using V = std::vector<std::string>;
+    EXPECT_EQ(column("SELECT N FROM (SELECT N FROM T ORDER BY N DESC) WHERE ROWNUM <= 2"),
+              (V{"N:4", "N:3"}));
+    EXPECT_EQ(column("SELECT ROWNUM FROM (SELECT N FROM T ORDER BY N) WHERE ROWNUM < 4;"),
+              (V{"N:1", "N:2", "N:3"}));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM (SELECT N FROM T WHERE N > 1 AND ROWNUM <= 2)"),
+              (V{"N:2"}));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM (SELECT N FROM T WHERE ROWNUM = 1)"), (V{"N:1"}));
+    EXPECT_EQ(column("SELECT N FROM T WHERE ROWNUM = 2"), (V{}));
+    // The numbers are given before the sort of their own query.
+    auto result = db->openQuery("SELECT ROWNUM, N FROM T ORDER BY N", {});
+    std::vector<std::string> pairs;
+    for (; !result->eof(); result->moveNext())
+        pairs.push_back(result->value(0).bytes + "/" + result->value(1).bytes);
+    EXPECT_EQ(pairs, (V{"2/1", "4/2", "1/3", "3/4"}));
+}
+
 // What is inserted or bound as '' is NULL.
 TEST_F(OracleExpressions, EmptyStringsAreStoredAsNull) {
     db->execute("CREATE TABLE E(K NUMBER, S VARCHAR2(5))", {});
@@ -276,7 +298,8 @@ TEST_F(OracleExpressions, ConstructsItCannotEmulateAreRefusedAtTheirPosition) {
         {u"SELECT '社員' FROM EMP E, DEPT D WHERE E.DEPTNO = D.DEPTNO(+)", u"(+)", u"(+)"},
         {u"SELECT EMPNO FROM EMP START WITH MGR IS NULL CONNECT BY PRIOR EMPNO = MGR",
          u"CONNECT BY", u"START WITH"},
-        {u"SELECT EMPNO FROM EMP WHERE ROWNUM <= 5", u"ROWNUM", u"ROWNUM"},
+        {u"SELECT EMPNO FROM EMP WHERE ROWNUM <= 5 ORDER BY EMPNO", u"ROWNUM", u"ROWNUM"},
+        {u"SELECT EMPNO FROM EMP WHERE EMPNO > 1 AND ROWNUM > 1", u"ROWNUM", u"ROWNUM > 1"},
         {u"SELECT /* 順序 */ EMP_SEQ.NEXTVAL FROM DUAL", u"NEXTVAL", u"EMP_SEQ"},
         {u"CREATE SEQUENCE EMP_SEQ", u"CREATE SEQUENCE", u"CREATE"},
         {u"SELECT SYSDATE + INTERVAL '1' DAY FROM DUAL", u"INTERVAL", u"INTERVAL"},
