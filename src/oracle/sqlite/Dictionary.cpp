@@ -6,143 +6,185 @@
 
 #include <cstdint>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace tarnwick::oracle::sqlite {
 namespace {
 
-// ---- read-only virtual tables over a snapshot of the SqlArea record ----
+// ---- read-only virtual tables over the SqlArea record ----
+//
+// A cursor runs one query on the record's own connection and hands its rows
+// on as they come, so nothing of the record is held in memory. Equality on
+// up to two key columns narrows the query (idxNum bit k: key k is given).
 
-using Cell = std::variant<std::monostate, std::int64_t, std::string>;
-using Rows = std::vector<std::vector<Cell>>;
+struct StoreKey {
+    int column;          // column of the virtual table
+    const char* test;    // condition on the record's table
+    const char* param;   // the parameter of `test` the value binds to
+    const char* hashed;  // one taking SqlArea::textHash of the value, or null
+    double rowsFraction; // of the rows that the condition keeps
+};
 
-struct SnapshotModule {
+struct StoreModule {
     const char* schema;
-    Rows (*rows)(const DictionaryContext&);
+    const char* select; // the columns, in the virtual table's order, and FROM
+    StoreKey keys[2];
+    double scanRows;
     DictionaryContext* context;
 };
 
-struct SnapshotTable {
+struct StoreTable {
     sqlite3_vtab base{};
-    SnapshotModule* module = nullptr;
+    StoreModule* module = nullptr;
 };
 
-struct SnapshotCursor {
+struct StoreCursor {
     sqlite3_vtab_cursor base{};
-    Rows rows;
-    size_t row = 0;
+    sqlite3_stmt* stmt = nullptr;
+    bool eof = true;
+    sqlite3_int64 row = 0;
 };
 
-int snapshotConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
-    auto* module = static_cast<SnapshotModule*>(aux);
+int storeConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
+    auto* module = static_cast<StoreModule*>(aux);
     int rc = sqlite3_declare_vtab(db, module->schema);
     if (rc != SQLITE_OK)
         return rc;
-    auto* table = new SnapshotTable;
+    auto* table = new StoreTable;
     table->module = module;
     *out = &table->base;
     return SQLITE_OK;
 }
 
-int snapshotBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
-    info->estimatedCost = 1000;
-    info->estimatedRows = 1000;
-    return SQLITE_OK;
-}
-
-int snapshotDisconnect(sqlite3_vtab* vtab) {
-    delete reinterpret_cast<SnapshotTable*>(vtab);
-    return SQLITE_OK;
-}
-
-int snapshotOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
-    *out = &(new SnapshotCursor)->base;
-    return SQLITE_OK;
-}
-
-int snapshotClose(sqlite3_vtab_cursor* cursor) {
-    delete reinterpret_cast<SnapshotCursor*>(cursor);
-    return SQLITE_OK;
-}
-
-int snapshotFilter(sqlite3_vtab_cursor* cursor, int, const char*, int, sqlite3_value**) {
-    auto* c = reinterpret_cast<SnapshotCursor*>(cursor);
-    auto* table = reinterpret_cast<SnapshotTable*>(cursor->pVtab);
-    try {
-        c->rows = table->module->rows(*table->module->context);
-    } catch (const std::bad_alloc&) {
-        return SQLITE_NOMEM;
+int storeBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
+    const StoreModule& module = *reinterpret_cast<StoreTable*>(vtab)->module;
+    int used = 0;
+    int argument = 0;
+    double rows = module.scanRows;
+    for (int k = 0; k < 2; ++k) {
+        for (int c = 0; c < info->nConstraint; ++c) {
+            const auto& constraint = info->aConstraint[c];
+            if (!constraint.usable || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ ||
+                constraint.iColumn != module.keys[k].column || (used & (1 << k)))
+                continue;
+            used |= 1 << k;
+            info->aConstraintUsage[c].argvIndex = ++argument;
+            rows *= module.keys[k].rowsFraction;
+        }
     }
+    info->idxNum = used;
+    info->estimatedRows = static_cast<sqlite3_int64>(rows < 1 ? 1 : rows);
+    info->estimatedCost = rows * 10;
+    return SQLITE_OK;
+}
+
+int storeDisconnect(sqlite3_vtab* vtab) {
+    delete reinterpret_cast<StoreTable*>(vtab);
+    return SQLITE_OK;
+}
+
+int storeOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+    *out = &(new StoreCursor)->base;
+    return SQLITE_OK;
+}
+
+int storeClose(sqlite3_vtab_cursor* cursor) {
+    auto* c = reinterpret_cast<StoreCursor*>(cursor);
+    sqlite3_finalize(c->stmt);
+    delete c;
+    return SQLITE_OK;
+}
+
+// A failure of the record's query, as the error of the user's statement.
+int storeFailure(sqlite3_vtab_cursor* cursor, sqlite3* store, int rc) {
+    sqlite3_vtab* vtab = cursor->pVtab;
+    sqlite3_free(vtab->zErrMsg);
+    vtab->zErrMsg = sqlite3_mprintf("SQL実行履歴を読めません (%s)",
+                                    store ? sqlite3_errmsg(store) : sqlite3_errstr(rc));
+    if ((rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB) {
+        auto* c = reinterpret_cast<StoreCursor*>(cursor);
+        sqlite3_finalize(c->stmt);
+        c->stmt = nullptr;
+        reinterpret_cast<StoreTable*>(vtab)->module->context->area->damaged();
+    }
+    return rc == SQLITE_OK ? SQLITE_ERROR : rc;
+}
+
+int storeStep(sqlite3_vtab_cursor* cursor) {
+    auto* c = reinterpret_cast<StoreCursor*>(cursor);
+    int rc = sqlite3_step(c->stmt);
+    c->eof = rc != SQLITE_ROW;
+    ++c->row;
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return SQLITE_OK;
+    return storeFailure(cursor, sqlite3_db_handle(c->stmt), rc);
+}
+
+int storeFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char*, int argc,
+                sqlite3_value** argv) {
+    auto* c = reinterpret_cast<StoreCursor*>(cursor);
+    const StoreModule& module = *reinterpret_cast<StoreTable*>(cursor->pVtab)->module;
+    sqlite3_finalize(c->stmt);
+    c->stmt = nullptr;
+    c->eof = true;
     c->row = 0;
+    sqlite3* store = module.context->area->reader();
+    if (!store)
+        return SQLITE_OK; // no record: no rows
+    std::string sql = module.select;
+    sqlite3_value* values[2] = {nullptr, nullptr};
+    int argument = 0;
+    for (int k = 0; k < 2; ++k) {
+        if (!(idxNum & (1 << k)) || argument >= argc)
+            continue;
+        sql += argument == 0 ? " WHERE " : " AND ";
+        sql += module.keys[k].test;
+        values[k] = argv[argument++];
+    }
+    int rc = sqlite3_prepare_v2(store, sql.c_str(), -1, &c->stmt, nullptr);
+    if (rc != SQLITE_OK)
+        return storeFailure(cursor, store, rc);
+    for (int k = 0; k < 2; ++k) {
+        if (!values[k])
+            continue;
+        const StoreKey& key = module.keys[k];
+        sqlite3_bind_value(c->stmt, sqlite3_bind_parameter_index(c->stmt, key.param), values[k]);
+        if (key.hashed) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(values[k]));
+            std::string_view text =
+                p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(values[k])))
+                  : std::string_view();
+            sqlite3_bind_int64(c->stmt, sqlite3_bind_parameter_index(c->stmt, key.hashed),
+                               SqlArea::textHash(text));
+        }
+    }
+    return storeStep(cursor);
+}
+
+int storeNext(sqlite3_vtab_cursor* cursor) {
+    return storeStep(cursor);
+}
+
+int storeEof(sqlite3_vtab_cursor* cursor) {
+    return reinterpret_cast<StoreCursor*>(cursor)->eof;
+}
+
+int storeColumn(sqlite3_vtab_cursor* cursor, sqlite3_context* ctx, int column) {
+    auto* c = reinterpret_cast<StoreCursor*>(cursor);
+    sqlite3_result_value(ctx, sqlite3_column_value(c->stmt, column));
     return SQLITE_OK;
 }
 
-int snapshotNext(sqlite3_vtab_cursor* cursor) {
-    ++reinterpret_cast<SnapshotCursor*>(cursor)->row;
+int storeRowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid) {
+    *rowid = reinterpret_cast<StoreCursor*>(cursor)->row;
     return SQLITE_OK;
 }
 
-int snapshotEof(sqlite3_vtab_cursor* cursor) {
-    auto* c = reinterpret_cast<SnapshotCursor*>(cursor);
-    return c->row >= c->rows.size();
-}
-
-int snapshotColumn(sqlite3_vtab_cursor* cursor, sqlite3_context* ctx, int column) {
-    auto* c = reinterpret_cast<SnapshotCursor*>(cursor);
-    const Cell& cell = c->rows[c->row][static_cast<size_t>(column)];
-    if (const auto* n = std::get_if<std::int64_t>(&cell))
-        sqlite3_result_int64(ctx, *n);
-    else if (const auto* s = std::get_if<std::string>(&cell))
-        sqlite3_result_text(ctx, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
-    else
-        sqlite3_result_null(ctx);
-    return SQLITE_OK;
-}
-
-int snapshotRowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid) {
-    *rowid = static_cast<sqlite3_int64>(reinterpret_cast<SnapshotCursor*>(cursor)->row) + 1;
-    return SQLITE_OK;
-}
-
-const sqlite3_module snapshotModule = {0,
-                                       snapshotConnect,
-                                       snapshotConnect,
-                                       snapshotBestIndex,
-                                       snapshotDisconnect,
-                                       snapshotDisconnect,
-                                       snapshotOpen,
-                                       snapshotClose,
-                                       snapshotFilter,
-                                       snapshotNext,
-                                       snapshotEof,
-                                       snapshotColumn,
-                                       snapshotRowid,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr};
-
-Rows sqlAreaRows(const DictionaryContext& context) {
-    Rows rows;
-    for (auto& s : context.area->statements())
-        rows.push_back({std::move(s.text), std::move(s.firstLoadTime), s.userId, s.executions});
-    return rows;
-}
-
-Rows userRows(const DictionaryContext& context) {
-    Rows rows;
-    for (auto& u : context.area->users())
-        rows.push_back({std::move(u.name), u.id, std::move(u.created)});
-    return rows;
-}
+const sqlite3_module storeModule = {
+    0,          storeConnect, storeConnect, storeBestIndex, storeDisconnect, storeDisconnect,
+    storeOpen,  storeClose,   storeFilter,  storeNext,      storeEof,        storeColumn,
+    storeRowid, nullptr,      nullptr,      nullptr,        nullptr,         nullptr,
+    nullptr,    nullptr,      nullptr,      nullptr,        nullptr,         nullptr};
 
 // ---- functions the views use ----
 
@@ -233,22 +275,29 @@ void exec(sqlite3* db, const std::string& sql) {
 } // namespace
 
 void installDictionary(sqlite3* db, DictionaryContext* context) {
-    static SnapshotModule sqlArea{
-        "CREATE TABLE x(SQL_TEXT VARCHAR2(1000), FIRST_LOAD_TIME "
-        "VARCHAR2(19), PARSING_USER_ID NUMBER(10), EXECUTIONS NUMBER(10))",
-        sqlAreaRows, nullptr};
-    static SnapshotModule users{
-        "CREATE TABLE x(USERNAME VARCHAR2(30), USER_ID NUMBER(10), CREATED DATE)", userRows,
+    static const StoreModule sqlArea{
+        "CREATE TABLE x(SQL_TEXT VARCHAR2(1000), FIRST_LOAD_TIME VARCHAR2(19), PARSING_USER_ID "
+        "NUMBER(10), EXECUTIONS NUMBER(10))",
+        "SELECT sql_text, first_load_time, parsing_user_id, executions FROM statements",
+        {{2, "parsing_user_id = :user", ":user", nullptr, 0.01},
+         {0, "hash = :hash AND sql_text = :text", ":text", ":hash", 0.0001}},
+        1e4,
+        nullptr};
+    static const StoreModule users{
+        "CREATE TABLE x(USERNAME VARCHAR2(30), USER_ID NUMBER(10), CREATED DATE)",
+        "SELECT name, id, created FROM users",
+        {{0, "name = :name", ":name", nullptr, 0.01}, {1, "id = :id", ":id", nullptr, 0.01}},
+        100,
         nullptr};
     // One module object per connection: the context differs.
-    auto* sqlAreaModule = new SnapshotModule(sqlArea);
-    auto* usersModule = new SnapshotModule(users);
+    auto* sqlAreaModule = new StoreModule(sqlArea);
+    auto* usersModule = new StoreModule(users);
     sqlAreaModule->context = context;
     usersModule->context = context;
-    auto destroy = [](void* p) { delete static_cast<SnapshotModule*>(p); };
-    if (sqlite3_create_module_v2(db, "tarnwick_sqlarea", &snapshotModule, sqlAreaModule, destroy) !=
+    auto destroy = [](void* p) { delete static_cast<StoreModule*>(p); };
+    if (sqlite3_create_module_v2(db, "tarnwick_sqlarea", &storeModule, sqlAreaModule, destroy) !=
             SQLITE_OK ||
-        sqlite3_create_module_v2(db, "tarnwick_users", &snapshotModule, usersModule, destroy) !=
+        sqlite3_create_module_v2(db, "tarnwick_users", &storeModule, usersModule, destroy) !=
             SQLITE_OK)
         throw DatabaseError(cp932::toCp932("データディクショナリを準備できません。"));
 

@@ -2,17 +2,35 @@
 
 #include "DateFormat.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <mutex>
+#include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnwick::oracle::sqlite {
 namespace {
 
-constexpr auto FlushInterval = std::chrono::seconds(5);
+constexpr const char* Schema =
+    "CREATE TABLE IF NOT EXISTS users(id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT NULL, "
+    "created TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS statements(id INTEGER PRIMARY KEY, hash INTEGER NOT NULL, "
+    "sql_text TEXT NOT NULL, first_load_time TEXT NOT NULL, parsing_user_id INTEGER NOT NULL, "
+    "executions INTEGER NOT NULL, last_run INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS statements_hash ON statements(hash);"
+    "CREATE INDEX IF NOT EXISTS statements_last_run ON statements(last_run);"
+    "CREATE INDEX IF NOT EXISTS statements_user ON statements(parsing_user_id);"
+    "PRAGMA user_version = 1;";
+
+std::mutex noticeMutex;
+SqlArea::NoticeHandler noticeHandler;
+std::set<std::string> toldFiles;
 
 std::string loadTime(const DateTime& d) {
     char buf[32];
@@ -24,7 +42,9 @@ std::string loadTime(const DateTime& d) {
 bool makeDirectory(const std::string& path) {
     if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) {
         struct stat st {};
-        return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return true;
+        errno = ENOTDIR;
     }
     return false;
 }
@@ -37,22 +57,32 @@ std::string fileNamePart(const std::string& path) {
     return name.substr(0, 64);
 }
 
-// Runs fixed SQL; false on failure.
-bool run(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+bool isDamage(int rc) {
+    rc &= 0xFF;
+    return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
 }
 
-struct Query {
+// A prepared statement on one connection, finalized at the end of scope.
+struct Statement {
     sqlite3_stmt* stmt = nullptr;
-    Query(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-    ~Query() { sqlite3_finalize(stmt); }
-    explicit operator bool() const { return stmt != nullptr; }
-    std::string text(int column) const {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
-                 : std::string();
+    int rc;
+    Statement(sqlite3* db, const char* sql) {
+        rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    void text(int k, std::string_view value) {
+        sqlite3_bind_text64(stmt, k, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
+    }
+    void number(int k, std::int64_t value) { sqlite3_bind_int64(stmt, k, value); }
+    // SQLITE_DONE or SQLITE_ROW on success.
+    int step() { return rc == SQLITE_OK ? sqlite3_step(stmt) : rc; }
 };
+
+bool ok(int rc) {
+    return rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
 
 } // namespace
 
@@ -74,190 +104,262 @@ std::string SqlArea::historyFileFor(const std::string& canonicalDatabasePath) {
            ".sqlite";
 }
 
-SqlArea::SqlArea(const std::string& historyFile) : lastFlush_(std::chrono::steady_clock::now()) {
-    if (!historyFile.empty())
-        openFile(historyFile);
-    load();
+std::int64_t SqlArea::textHash(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : text)
+        hash = (hash ^ c) * 1099511628211ull;
+    return static_cast<std::int64_t>(hash);
+}
+
+void SqlArea::setNoticeHandler(NoticeHandler handler) {
+    std::lock_guard lock(noticeMutex);
+    noticeHandler = std::move(handler);
+}
+
+SqlArea::SqlArea(const std::string& historyFile) : path_(historyFile) {
+    if (path_.empty()) {
+        openMemory();
+        return;
+    }
+    Open result = openFile();
+    if (result == Open::Damaged) {
+        setAside();
+        result = openFile();
+    }
+    if (result != Open::Ok) {
+        notify("SQL実行履歴のファイルを作成または書き込みできないため、履歴はこのセッションの間だけ"
+               "メモリに残ります。文はこれまでどおり実行できます。",
+               lastWords_);
+        openMemory();
+    }
 }
 
 SqlArea::~SqlArea() {
-    flush();
-    sqlite3_close(file_);
+    close();
 }
 
-void SqlArea::openFile(const std::string& path) {
+void SqlArea::close() {
+    if (reader_ != writer_)
+        sqlite3_close_v2(reader_); // statements still open keep it until they end
+    sqlite3_close_v2(writer_);
+    reader_ = writer_ = nullptr;
+}
+
+SqlArea::Open SqlArea::openFile() {
+    close();
     // Create the directories down to the file's (only the last two levels
     // are ours; the data directory itself may be missing on a fresh system).
-    std::string dir = path.substr(0, path.rfind('/'));
+    std::string dir = path_.substr(0, path_.rfind('/'));
     std::string tarnwickDir = dir.substr(0, dir.rfind('/'));
     std::string dataDir = tarnwickDir.substr(0, tarnwickDir.rfind('/'));
     for (size_t slash = 1; slash != std::string::npos && slash < dataDir.size();
          slash = dataDir.find('/', slash + 1))
         makeDirectory(dataDir.substr(0, slash));
-    if (!makeDirectory(dataDir) || !makeDirectory(tarnwickDir) || !makeDirectory(dir))
-        return;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
-        return;
+    if (!makeDirectory(dataDir) || !makeDirectory(tarnwickDir) || !makeDirectory(dir)) {
+        lastWords_ = dir + ": " + std::strerror(errno);
+        return Open::Unwritable;
     }
-    sqlite3_busy_timeout(db, 500);
-    if (!run(db, "PRAGMA journal_mode=WAL") ||
-        !run(db, "CREATE TABLE IF NOT EXISTS users(id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT "
-                 "NULL, created TEXT NOT NULL);"
-                 "CREATE TABLE IF NOT EXISTS sqlarea(sql_text TEXT PRIMARY KEY, first_load_time "
-                 "TEXT NOT NULL, parsing_user_id INTEGER NOT NULL, executions INTEGER NOT NULL, "
-                 "last_run TEXT NOT NULL)")) {
-        sqlite3_close(db);
-        return;
-    }
-    run(db, "PRAGMA synchronous=NORMAL");
-    file_ = db;
-}
+    chmod(dir.c_str(), 0700);
 
-void SqlArea::load() {
-    if (!file_)
-        return;
-    Query users(file_, "SELECT name, id, created FROM users");
-    while (users && sqlite3_step(users.stmt) == SQLITE_ROW) {
-        User u{users.text(0), sqlite3_column_int64(users.stmt, 1), users.text(2)};
-        users_[u.name] = u;
+    struct stat st {};
+    if (stat(path_.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return Open::Damaged;
+        chmod(path_.c_str(), 0600);
+    } else {
+        // Made here with its mode, so it is never readable by others; the
+        // log files SQLite makes take the mode of the file.
+        int fd = ::open(path_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) {
+            lastWords_ = path_ + ": " + std::strerror(errno);
+            return Open::Unwritable;
+        }
+        if (fd >= 0)
+            ::close(fd);
     }
-    Query rows(file_, "SELECT sql_text, first_load_time, parsing_user_id, executions FROM "
-                      "sqlarea ORDER BY last_run");
-    while (rows && sqlite3_step(rows.stmt) == SQLITE_ROW) {
-        Entry& e = statements_[rows.text(0)];
-        e.firstLoadTime = rows.text(1);
-        e.userId = sqlite3_column_int64(rows.stmt, 2);
-        e.executions = sqlite3_column_int64(rows.stmt, 3);
-        e.lastRun = ++runCounter_;
-    }
-}
 
-std::int64_t SqlArea::logOn(const std::string& user) {
-    if (auto it = users_.find(user); it != users_.end())
-        return it->second.id;
-    std::string created = isoText(now());
-    if (file_) {
-        Query insert(file_, "INSERT OR IGNORE INTO users(name, created) VALUES(?1, ?2)");
-        Query select(file_, "SELECT id, created FROM users WHERE name = ?1");
-        if (insert && select) {
-            sqlite3_bind_text(insert.stmt, 1, user.data(), static_cast<int>(user.size()),
-                              SQLITE_STATIC);
-            sqlite3_bind_text(insert.stmt, 2, created.data(), static_cast<int>(created.size()),
-                              SQLITE_STATIC);
-            sqlite3_step(insert.stmt);
-            sqlite3_bind_text(select.stmt, 1, user.data(), static_cast<int>(user.size()),
-                              SQLITE_STATIC);
-            if (sqlite3_step(select.stmt) == SQLITE_ROW) {
-                User u{user, sqlite3_column_int64(select.stmt, 0), select.text(1)};
-                users_[user] = u;
-                return u.id;
-            }
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(path_.c_str(), &writer_, flags, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(writer_, BusyTimeoutMs);
+        sqlite3_extended_result_codes(writer_, 1);
+        rc = sqlite3_exec(writer_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK && sqlite3_db_readonly(writer_, "main") == 1)
+        rc = SQLITE_READONLY;
+    int version = 0;
+    if (rc == SQLITE_OK) {
+        Statement v(writer_, "PRAGMA user_version");
+        rc = v.step();
+        if (rc == SQLITE_ROW) {
+            version = sqlite3_column_int(v.stmt, 0);
+            rc = SQLITE_OK;
         }
     }
-    std::int64_t id = 1;
-    for (const auto& [name, u] : users_)
-        id = std::max(id, u.id + 1);
-    users_[user] = User{user, id, created};
-    return id;
+    if (rc == SQLITE_OK && version < 1) {
+        rc = sqlite3_exec(writer_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(writer_, Schema, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(writer_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && !sqlite3_get_autocommit(writer_))
+            sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK)
+        sqlite3_exec(writer_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_open_v2(path_.c_str(), &reader_, flags, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(reader_, BusyTimeoutMs);
+        rc = sqlite3_exec(reader_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK)
+        return Open::Ok;
+    lastWords_ = writer_ ? sqlite3_errmsg(writer_) : sqlite3_errstr(rc);
+    if (reader_ && rc != SQLITE_OK && sqlite3_errcode(reader_) != SQLITE_OK)
+        lastWords_ = sqlite3_errmsg(reader_);
+    lastWords_ = path_ + ": " + lastWords_;
+    close();
+    return isDamage(rc) ? Open::Damaged : Open::Unwritable;
 }
 
-void SqlArea::record(std::string_view text, std::int64_t userId) {
+void SqlArea::openMemory() {
+    close();
+    if (sqlite3_open_v2(":memory:", &writer_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
+        sqlite3_exec(writer_, Schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(writer_);
+        writer_ = nullptr;
+    }
+    reader_ = writer_;
+}
+
+void SqlArea::setAside() {
+    close();
+    char stamp[32];
+    DateTime t = now();
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
+    std::string aside = path_ + ".damaged-" + stamp;
+    for (int k = 2; access(aside.c_str(), F_OK) == 0; ++k)
+        aside = path_ + ".damaged-" + stamp + "-" + std::to_string(k);
+    if (std::rename(path_.c_str(), aside.c_str()) != 0) {
+        lastWords_ = path_ + ": " + std::strerror(errno);
+        return;
+    }
+    for (const char* log : {"-wal", "-shm"})
+        std::rename((path_ + log).c_str(), (aside + log).c_str());
+    notify("SQL実行履歴のファイルが壊れていたため、" + aside + " に移して新しい履歴を始めます。",
+           {});
+}
+
+void SqlArea::damaged() {
+    if (reader_ == writer_)
+        return; // memory: nothing to set aside
+    setAside();
+    if (openFile() != Open::Ok)
+        openMemory();
+    if (!user_.empty())
+        logOn(user_);
+}
+
+void SqlArea::notify(const std::string& what, const std::string& sqliteWords) {
+    std::string text = sqliteWords.empty() ? what : what + "\n(" + sqliteWords + ")";
+    NoticeHandler handler;
+    {
+        std::lock_guard lock(noticeMutex);
+        if (!toldFiles.insert(path_ + "\n" + what).second)
+            return;
+        handler = noticeHandler;
+    }
+    if (handler)
+        handler(text);
+    else
+        std::cerr << "tarnwick: " << text << '\n';
+}
+
+void SqlArea::logOn(const std::string& user) {
+    user_ = user;
+    userId_ = 0;
+    if (!writer_)
+        return;
+    std::string created = isoText(now());
+    Statement insert(writer_, "INSERT OR IGNORE INTO users(name, created) VALUES(?1, ?2)");
+    insert.text(1, user);
+    insert.text(2, created);
+    int rc = insert.step();
+    if (!ok(rc))
+        notify("SQL実行履歴に書き込めません。文はこれまでどおり実行しますが、履歴には残りません。",
+               path_ + ": " + sqlite3_errmsg(writer_));
+    Statement select(writer_, "SELECT id FROM users WHERE name = ?1");
+    select.text(1, user);
+    if (select.step() == SQLITE_ROW)
+        userId_ = sqlite3_column_int64(select.stmt, 0);
+}
+
+bool SqlArea::recordOnce(std::string_view text, int& rc) {
+    rc = sqlite3_exec(writer_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return false;
+    std::int64_t hash = textHash(text);
+    {
+        Statement update(writer_,
+                         "UPDATE statements SET executions = CASE WHEN executions >= "
+                         "9223372036854775807 THEN 9223372036854775807 ELSE executions + 1 END, "
+                         "last_run = (SELECT max(last_run) FROM statements) + 1 "
+                         "WHERE hash = ?1 AND sql_text = ?2");
+        update.number(1, hash);
+        update.text(2, text);
+        rc = update.step();
+    }
+    if (ok(rc) && sqlite3_changes(writer_) == 0) {
+        std::string loaded = loadTime(now());
+        Statement insert(writer_,
+                         "INSERT INTO statements(hash, sql_text, first_load_time, "
+                         "parsing_user_id, executions, last_run) VALUES(?1, ?2, ?3, ?4, 1, "
+                         "coalesce((SELECT max(last_run) FROM statements), 0) + 1)");
+        insert.number(1, hash);
+        insert.text(2, text);
+        insert.text(3, loaded);
+        insert.number(4, userId_);
+        rc = insert.step();
+        if (ok(rc)) {
+            // Keeps the MaxStatements most recently run.
+            Statement prune(writer_, "DELETE FROM statements WHERE id IN (SELECT id FROM "
+                                     "statements ORDER BY last_run LIMIT max(0, (SELECT "
+                                     "count(*) FROM statements) - ?1))");
+            prune.number(1, static_cast<std::int64_t>(MaxStatements));
+            rc = prune.step();
+        }
+    }
+    if (ok(rc))
+        rc = sqlite3_exec(writer_, "COMMIT", nullptr, nullptr, nullptr);
+    if (ok(rc))
+        return true;
+    if (!sqlite3_get_autocommit(writer_))
+        sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+void SqlArea::record(std::string_view text) {
     if (text.size() > MaxTextBytes) {
         size_t cut = MaxTextBytes;
         while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
             --cut; // keep UTF-8 characters whole
         text = text.substr(0, cut);
     }
-    auto it = statements_.find(text);
-    bool added = it == statements_.end();
-    if (added)
-        it = statements_.try_emplace(std::string(text)).first;
-    Entry& e = it->second;
-    if (added) {
-        e.firstLoadTime = loadTime(now());
-        e.userId = userId;
-    }
-    ++e.executions;
-    ++e.unsaved;
-    e.lastRun = ++runCounter_;
-    dirty_ = true;
-    if (statements_.size() > MaxStatements + MaxStatements / 10)
-        prune();
-    if (file_ && std::chrono::steady_clock::now() - lastFlush_ >= FlushInterval)
-        flush();
-}
-
-void SqlArea::prune() {
-    std::vector<std::pair<std::uint64_t, const std::string*>> order;
-    order.reserve(statements_.size());
-    for (const auto& [text, e] : statements_)
-        order.emplace_back(e.lastRun, &text);
-    std::sort(order.begin(), order.end());
-    size_t drop = statements_.size() - MaxStatements;
-    std::vector<std::string> gone;
-    for (size_t k = 0; k < drop; ++k)
-        gone.push_back(*order[k].second);
-    for (const std::string& text : gone)
-        statements_.erase(text);
-}
-
-void SqlArea::flush() {
-    lastFlush_ = std::chrono::steady_clock::now();
-    if (!file_ || !dirty_)
+    if (!writer_)
         return;
-    if (!run(file_, "BEGIN IMMEDIATE"))
-        return; // busy: the counts stay unsaved for the next flush
-    Query upsert(file_,
-                 "INSERT INTO sqlarea(sql_text, first_load_time, parsing_user_id, executions, "
-                 "last_run) VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(sql_text) DO UPDATE SET "
-                 "executions = executions + excluded.executions, last_run = excluded.last_run");
-    std::string lastRun = isoText(now());
-    bool ok = static_cast<bool>(upsert);
-    for (auto& [text, e] : statements_) {
-        if (!ok || e.unsaved == 0)
-            continue;
-        sqlite3_reset(upsert.stmt);
-        sqlite3_bind_text(upsert.stmt, 1, text.data(), static_cast<int>(text.size()),
-                          SQLITE_STATIC);
-        sqlite3_bind_text(upsert.stmt, 2, e.firstLoadTime.data(),
-                          static_cast<int>(e.firstLoadTime.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(upsert.stmt, 3, e.userId);
-        sqlite3_bind_int64(upsert.stmt, 4, e.unsaved);
-        sqlite3_bind_text(upsert.stmt, 5, lastRun.data(), static_cast<int>(lastRun.size()),
-                          SQLITE_STATIC);
-        ok = sqlite3_step(upsert.stmt) == SQLITE_DONE;
+    int rc = SQLITE_OK;
+    if (recordOnce(text, rc))
+        return;
+    if (isDamage(rc) && reader_ != writer_) {
+        damaged();
+        if (recordOnce(text, rc))
+            return;
     }
-    char prune[160];
-    std::snprintf(prune, sizeof prune,
-                  "DELETE FROM sqlarea WHERE rowid IN (SELECT rowid FROM sqlarea ORDER BY "
-                  "last_run DESC LIMIT -1 OFFSET %zu)",
-                  MaxStatements);
-    ok = ok && run(file_, prune);
-    if (ok && run(file_, "COMMIT")) {
-        for (auto& [text, e] : statements_)
-            e.unsaved = 0;
-        dirty_ = false;
-    } else {
-        run(file_, "ROLLBACK");
-    }
-}
-
-std::vector<SqlArea::Statement> SqlArea::statements() const {
-    std::vector<Statement> out;
-    out.reserve(statements_.size());
-    for (const auto& [text, e] : statements_)
-        out.push_back({text, e.firstLoadTime, e.userId, e.executions});
-    return out;
-}
-
-std::vector<SqlArea::User> SqlArea::users() const {
-    std::vector<User> out;
-    for (const auto& [name, u] : users_)
-        out.push_back(u);
-    return out;
+    notify("SQL実行履歴に書き込めません。文はこれまでどおり実行しますが、履歴には残りません。",
+           path_ + ": " + (writer_ ? sqlite3_errmsg(writer_) : sqlite3_errstr(rc)));
 }
 
 } // namespace tarnwick::oracle::sqlite

@@ -56,7 +56,7 @@ SqliteConnection::SqliteConnection(sqlite3* db, const std::string& user,
         if (installColumnRules(db_) != SQLITE_OK)
             raise(SQLITE_ERROR);
         installDictionary(db_, &dictionary_);
-        userId_ = area_->logOn(dictionary_.user);
+        area_->logOn(dictionary_.user);
     } catch (...) {
         sqlite3_close_v2(db_);
         throw;
@@ -210,7 +210,7 @@ sqlite3_stmt* SqliteConnection::prepare(std::string_view statement, const BoundV
         sqlite3_bind_text(stmt, k, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     }
 
-    area_->record(text.callerUtf8, userId_);
+    area_->record(text.callerUtf8);
     guard.statement = nullptr;
     return stmt;
 }

@@ -93,7 +93,6 @@ private:
     sqlite3* db_;
     DictionaryContext dictionary_;
     std::unique_ptr<SqlArea> area_;
-    std::int64_t userId_ = 0;
     std::string errorText_;
     int errorPos_ = 0;
     size_t resultMemoryLimit_;

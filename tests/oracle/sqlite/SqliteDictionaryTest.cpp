@@ -124,9 +124,10 @@ TEST_F(SqliteDictionary, HistoryListsAUsersStatementsNewestFirstAndSurvivesARest
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(raw,
-                           "INSERT INTO sqlarea SELECT 'SELECT OLD FROM DUAL', "
-                           "'2001-02-03/04:05:06', id, 7, '2001-02-03 04:05:06' FROM users "
-                           "WHERE name = 'SCOTT'",
+                           "INSERT INTO statements(hash, sql_text, first_load_time, "
+                           "parsing_user_id, executions, last_run) SELECT 0, 'SELECT OLD FROM "
+                           "DUAL', '2001-02-03/04:05:06', id, 7, 0 FROM users WHERE name = "
+                           "'SCOTT'",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(raw);
@@ -160,11 +161,19 @@ TEST_F(SqliteDictionary, HistoryStaysInMemoryWhenItsDirectoryCannotBeWritten) {
     std::string blocked = scratch.dir() + "/blocked";
     scratch.exec("CREATE TABLE IF NOT EXISTS BLOCK(A)", "blocked");
     setenv("XDG_DATA_HOME", blocked.c_str(), 1);
+    std::vector<std::string> notices;
+    sqlite::SqlArea::setNoticeHandler([&](const std::string& text) { notices.push_back(text); });
     db = sqlite::open(scratch.connectString(), "scott/tiger");
     db->openQuery("SELECT 42 FROM DUAL", {});
     EXPECT_EQ(rows(*db, "SELECT EXECUTIONS FROM SYS.V_$SQLAREA WHERE SQL_TEXT = :1",
                    {"SELECT 42 FROM DUAL"}),
               (Rows{{"1"}}));
+    db = sqlite::open(scratch.connectString(), "scott/tiger");
+    sqlite::SqlArea::setNoticeHandler(nullptr);
+    // Said once, in Japanese, with the system's own words.
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("SQL実行履歴"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("Not a directory"), std::string::npos) << notices[0];
 }
 
 } // namespace

@@ -1,0 +1,271 @@
+// The statement history under the faults of a user's machine: two processes
+// at once, a process killed mid-run, a damaged or unwritable file, a
+// tampered count. Processes are forked children on a scratch database.
+#include "SqlArea.h"
+#include "ScratchDatabase.h"
+#include "SqliteEngine.h"
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tarnwick::oracle;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string single(EngineConnection& db, const std::string& query, const BoundValues& values = {}) {
+    auto result = db.openQuery(query, values);
+    return result->eof() ? "(none)" : result->value(0).bytes;
+}
+
+std::string executions(EngineConnection& db, const std::string& text) {
+    return single(db, "SELECT EXECUTIONS FROM SYS.V_$SQLAREA WHERE SQL_TEXT = :1", {text});
+}
+
+// Runs `body` in a forked child; its return value is the exit status.
+pid_t startChild(const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int status = 99;
+        try {
+            status = body();
+        } catch (...) {
+        }
+        _exit(status);
+    }
+    return pid;
+}
+
+int exitStatus(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class SqlAreaFaults : public ::testing::Test {
+protected:
+    void SetUp() override { scratch.exec("CREATE TABLE T(A)"); }
+    void TearDown() override { sqlite::SqlArea::setNoticeHandler(nullptr); }
+
+    std::string historyFile() const {
+        return sqlite::SqlArea::historyFileFor(fs::canonical(scratch.path()).string());
+    }
+    void catchNotices() {
+        sqlite::SqlArea::setNoticeHandler(
+            [this](const std::string& text) { notices.push_back(text); });
+    }
+
+    ScratchDatabase scratch;
+    std::vector<std::string> notices;
+};
+
+TEST_F(SqlAreaFaults, TwoProcessesAtOnceKeepEveryStatementAndAddTheirCounts) {
+    constexpr int PerProcess = 400;
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (const char* tag : {"A", "B"}) {
+        children.push_back(startChild([&, tag] {
+            close(gate[1]);
+            char go;
+            if (read(gate[0], &go, 1) != 0)
+                return 2;
+            auto db = sqlite::open(scratch.connectString(), std::string(tag) + "/pw");
+            for (int k = 0; k < PerProcess; ++k) {
+                db->openQuery(
+                    "SELECT " + std::to_string(k) + " FROM DUAL WHERE '" + tag + "' = 'X'", {});
+                db->openQuery("SELECT 'SHARED' FROM DUAL", {});
+            }
+            return 0;
+        }));
+    }
+    close(gate[0]);
+    close(gate[1]); // both start together
+    for (pid_t child : children)
+        EXPECT_EQ(exitStatus(child), 0);
+
+    auto db = sqlite::open(scratch.connectString(), "reader/pw");
+    EXPECT_EQ(executions(*db, "SELECT 'SHARED' FROM DUAL"), std::to_string(2 * PerProcess));
+    for (const char* user : {"A", "B"})
+        EXPECT_EQ(single(*db,
+                         "SELECT COUNT(*) FROM SYS.V_$SQLAREA S JOIN ALL_USERS U ON "
+                         "S.PARSING_USER_ID = U.USER_ID WHERE U.USERNAME = :1 AND S.SQL_TEXT "
+                         "LIKE '% FROM DUAL WHERE %'",
+                         {user}),
+                  std::to_string(PerProcess))
+            << user;
+}
+
+TEST_F(SqlAreaFaults, AKilledProcessLosesAtMostTheStatementItWasRecording) {
+    int progress[2];
+    ASSERT_EQ(pipe(progress), 0);
+    pid_t child = startChild([&] {
+        close(progress[0]);
+        auto db = sqlite::open(scratch.connectString(), "scott/pw");
+        for (int k = 0;; ++k) {
+            db->openQuery("SELECT " + std::to_string(k) + " FROM DUAL", {});
+            if (write(progress[1], "+", 1) != 1)
+                return 3;
+        }
+    });
+    close(progress[1]);
+    int done = 0;
+    char mark;
+    while (done < 300 && read(progress[0], &mark, 1) == 1)
+        ++done;
+    kill(child, SIGKILL);
+    EXPECT_EQ(exitStatus(child), 128 + SIGKILL);
+    close(progress[0]);
+
+    auto db = sqlite::open(scratch.connectString(), "scott/pw");
+    for (int k : {0, done / 2, done - 1})
+        EXPECT_EQ(executions(*db, "SELECT " + std::to_string(k) + " FROM DUAL"), "1") << k;
+    EXPECT_GE(std::stoi(single(*db, "SELECT COUNT(*) FROM SYS.V_$SQLAREA")), done);
+}
+
+TEST_F(SqlAreaFaults, ADamagedFileIsSetAsideAndANewHistoryStarted) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+        bool isDirectory;
+    };
+    const Case cases[] = {
+        {"garbage", [](const std::string& file) { std::ofstream(file) << std::string(8192, 'x'); },
+         false},
+        {"a directory", [](const std::string& file) { fs::create_directories(file + "/inner"); },
+         true},
+    };
+    catchNotices();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = historyFile();
+        {
+            auto db = sqlite::open(scratch.connectString(), "scott/pw");
+            db->openQuery("SELECT 'BEFORE' FROM DUAL", {});
+        }
+        fs::remove_all(file);
+        fs::remove(file + "-wal");
+        fs::remove(file + "-shm");
+        c.damage(file);
+
+        auto db = sqlite::open(scratch.connectString(), "scott/pw");
+        db->openQuery("SELECT 'AFTER' FROM DUAL", {});
+        EXPECT_EQ(executions(*db, "SELECT 'AFTER' FROM DUAL"), "1");
+        EXPECT_TRUE(fs::is_regular_file(file));
+
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
+            if (entry.path().string().starts_with(file + ".damaged-") &&
+                !entry.path().string().ends_with("-wal") &&
+                !entry.path().string().ends_with("-shm"))
+                aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::is_directory(aside[0]), c.isDirectory);
+        if (!c.isDirectory) {
+            EXPECT_EQ(fs::file_size(aside[0]), 8192u);
+        }
+        fs::remove_all(aside[0]);
+        ASSERT_FALSE(notices.empty());
+        EXPECT_NE(notices.back().find("壊れて"), std::string::npos) << notices.back();
+    }
+}
+
+TEST_F(SqlAreaFaults, AFullDiskIsSaidOnceAndStatementsStillRun) {
+    // The child reports "<statements run> <notices>" through a pipe.
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t child = startChild([&] {
+        close(report[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        std::vector<std::string> told;
+        sqlite::SqlArea::setNoticeHandler([&](const std::string& text) { told.push_back(text); });
+        auto db = sqlite::open(scratch.connectString(), "scott/pw");
+        rlimit limit{256 * 1024, 256 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int ran = 0;
+        for (int k = 0; k < 20; ++k) {
+            db->openQuery(
+                "SELECT '" + std::string(60000, static_cast<char>('a' + k)) + "' FROM DUAL", {});
+            ++ran;
+        }
+        std::string line = std::to_string(ran) + " " + std::to_string(told.size()) + " " +
+                           (told.empty() ? "" : told[0]);
+        return write(report[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0
+                                                                                               : 4;
+    });
+    close(report[1]);
+    std::string line(4096, '\0');
+    line.resize(static_cast<size_t>(std::max<ssize_t>(0, read(report[0], line.data(), 4096))));
+    close(report[0]);
+    EXPECT_EQ(exitStatus(child), 0);
+    EXPECT_TRUE(line.starts_with("20 1 ")) << line;
+    EXPECT_NE(line.find("書き込めません"), std::string::npos) << line;
+}
+
+TEST_F(SqlAreaFaults, ATamperedCountStopsAtTheLargestInteger) {
+    auto db = sqlite::open(scratch.connectString(), "scott/pw");
+    db->openQuery("SELECT 1 FROM DUAL", {});
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(historyFile().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE statements SET executions = 9223372036854775807", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    db->openQuery("SELECT 1 FROM DUAL", {});
+    EXPECT_EQ(executions(*db, "SELECT 1 FROM DUAL"), "9223372036854775807");
+}
+
+TEST_F(SqlAreaFaults, TheFilesArePrivateToTheUser) {
+    umask(022);
+    auto db = sqlite::open(scratch.connectString(), "scott/pw");
+    db->openQuery("SELECT 1 FROM DUAL", {});
+    std::string file = historyFile();
+    struct Expected {
+        std::string path;
+        mode_t mode;
+    };
+    for (const Expected& e : {Expected{fs::path(file).parent_path().string(), 0700},
+                              Expected{file, 0600}, Expected{file + "-wal", 0600}}) {
+        struct stat st {};
+        ASSERT_EQ(stat(e.path.c_str(), &st), 0) << e.path;
+        EXPECT_EQ(st.st_mode & 0777, e.mode) << e.path;
+    }
+}
+
+TEST(SqlAreaBounds, KeepsTheMostRecentStatementsAndTheBeginningOfLongTexts) {
+    sqlite::SqlArea area(""); // in memory: the same statements, faster
+    area.logOn("SCOTT");
+    for (size_t k = 0; k < sqlite::SqlArea::MaxStatements; ++k)
+        area.record("SELECT " + std::to_string(k));
+    area.record("SELECT 0"); // run again: now the most recent
+    area.record("SELECT NEW");
+    // A three-byte character across the cut is left out whole.
+    std::string longText(sqlite::SqlArea::MaxTextBytes - 1, 'x');
+    longText += "日本";
+    area.record(longText);
+
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(area.reader(),
+                                 "SELECT count(*), sum(sql_text = 'SELECT 0'), "
+                                 "sum(sql_text = 'SELECT 1'), sum(sql_text = 'SELECT 2'), "
+                                 "max(length(CAST(sql_text AS BLOB))) FROM statements",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(stmt, 0), 10000);
+    EXPECT_EQ(sqlite3_column_int64(stmt, 1), 1); // kept: run again
+    EXPECT_EQ(sqlite3_column_int64(stmt, 2), 0); // the two least recent are gone
+    EXPECT_EQ(sqlite3_column_int64(stmt, 3), 0);
+    EXPECT_EQ(sqlite3_column_int64(stmt, 4), sqlite::SqlArea::MaxTextBytes - 1);
+    sqlite3_finalize(stmt);
+}
+
+} // namespace
