@@ -1,12 +1,15 @@
 // The dictionary windows on a real SQLite file, offscreen: how long a click
 // takes until the table layout of a 1,000-column table stands in its text
-// box, and until a user's 10,000 statements fill the history list.
-// Prints each figure beside its goal.
+// box, and until a user's 10,000 statements fill the history list; then,
+// on a full statement history (10,000 statements of 64 KiB by 100 users),
+// the time and memory that opening a connection and listing one user's
+// statements take. Prints each figure beside its goal.
 #include "EditorBytes.h"
 #include "FakeDialogs.h"
 #include "Form3.h"
 #include "Form4.h"
 #include "OracleState.h"
+#include "SqlArea.h"
 #include "SqlEditor.h"
 #include "SqliteEngine.h"
 
@@ -16,6 +19,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,6 +36,66 @@ double medianMs(std::vector<double> samples) {
 
 void run(oracle::OracleState& oracle, const std::string& sql) {
     oracle.OraDatabase->CreateDynaset(sql, oracle::DynasetOption::Execute);
+}
+
+// A line of /proc/self/status in MiB ("VmRSS", "VmHWM").
+double statusMiB(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(key + ":"))
+            return std::stod(line.substr(key.size() + 1)) / 1024.0;
+    return 0;
+}
+
+// Starts the peak resident size (VmHWM) anew from the current one.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+constexpr int HistoryUsers = 100;
+
+// Writes a full history for `databasePath` straight into its file, in one
+// transaction: SqlArea::MaxStatements texts of SqlArea::MaxTextBytes,
+// parsed in turn by users U000 to U099.
+void writeFullHistory(const std::string& databasePath) {
+    using oracle::sqlite::SqlArea;
+    std::string file = SqlArea::historyFileFor(std::filesystem::canonical(databasePath).string());
+    { SqlArea area(file); } // the file and its tables
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int u = 0; u < HistoryUsers; ++u) {
+        char sql[128];
+        std::snprintf(sql, sizeof sql,
+                      "INSERT INTO users(id, name, created) VALUES(%d, 'U%03d', "
+                      "'2026-01-01 00:00:00')",
+                      u + 1, u);
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    }
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO statements(hash, sql_text, first_load_time, "
+                       "parsing_user_id, executions, last_run) VALUES(?1, ?2, ?3, ?4, 1, ?5)",
+                       -1, &insert, nullptr);
+    for (size_t n = 0; n < SqlArea::MaxStatements; ++n) {
+        std::string text = "SELECT " + std::to_string(n) + " FROM DUAL WHERE 'x' <> '";
+        text.resize(SqlArea::MaxTextBytes - 1, static_cast<char>('a' + n % 26));
+        text += "'";
+        char loaded[32];
+        std::snprintf(loaded, sizeof loaded, "2026-01-%02zu/%02zu:%02zu:%02zu", 1 + n / 3600 % 28,
+                      n / 60 % 60, n % 60, n % 60);
+        sqlite3_bind_int64(insert, 1, SqlArea::textHash(text));
+        sqlite3_bind_text(insert, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, loaded, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 4, static_cast<sqlite3_int64>(n % HistoryUsers) + 1);
+        sqlite3_bind_int64(insert, 5, static_cast<sqlite3_int64>(n));
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
 }
 
 } // namespace
@@ -97,6 +163,40 @@ int main(int argc, char** argv) {
         listed = history.ListBox2()->count();
     }
 
+    // A full history: a new connection, the user list, one user's click.
+    std::string fullPath = dir.filePath(u"full.db"_s).toStdString();
+    std::string fullConnect = "sqlite:" + fullPath;
+    oracle::sqlite::open(fullConnect, "setup/"); // creates the database file
+    writeFullHistory(fullPath);
+    std::vector<double> openMs;
+    std::vector<double> listMs;
+    double addedMiB = 0;
+    int fullListed = 0;
+    for (int i = 0; i < 5; ++i) {
+        std::string fullLogon = "U042/";
+        int fullChanged = 1;
+        oracle::OracleState fullOracle;
+        fullOracle.opener = &oracle::sqlite::open;
+        dictionary::DictionaryContext fullContext{
+            fullOracle, {fullConnect, fullLogon, fullChanged}, dialogs, mainEditor};
+        dictionary::Form4 fullHistory(fullContext);
+        double before = statusMiB("VmRSS");
+        resetPeak();
+        QElapsedTimer timer;
+        timer.start();
+        fullContext.connect();
+        openMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        fullHistory.SQLH1Click();
+        auto found = fullHistory.ListBox1()->findItems(u"U042"_s, Qt::MatchExactly);
+        if (!found.isEmpty())
+            fullHistory.ListBox1()->setCurrentItem(found.first());
+        listMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        addedMiB = std::max(addedMiB, statusMiB("VmHWM") - before);
+        fullListed = fullHistory.ListBox2()->count();
+        fullHistory.hide();
+    }
+
     double layoutMedian = medianMs(layoutMs);
     double historyMedian = medianMs(historyMs);
     std::printf("table layout, %d columns (%zu bytes of text): median %.1f ms, worst %.1f ms   "
@@ -108,5 +208,17 @@ int main(int argc, char** argv) {
                 "goal <= 200 ms  %s\n",
                 listed, historyMedian, *std::max_element(historyMs.begin(), historyMs.end()),
                 historyMedian <= 200 ? "met" : "MISSED");
+    double openMedian = medianMs(openMs);
+    double listMedian = medianMs(listMs);
+    std::printf("full history (%zu statements of %zu KiB, %d users): opening a connection "
+                "median %.1f ms, listing one user's %d statements median %.1f ms; together "
+                "%.1f ms   goal <= 100 ms  %s\n",
+                oracle::sqlite::SqlArea::MaxStatements,
+                oracle::sqlite::SqlArea::MaxTextBytes / 1024, HistoryUsers, openMedian, fullListed,
+                listMedian, openMedian + listMedian,
+                openMedian + listMedian <= 100 ? "met" : "MISSED");
+    std::printf("full history: memory added by opening and listing (peak resident, worst of 5) "
+                "%.1f MB   goal <= 50 MB  %s\n",
+                addedMiB * 1.048576, addedMiB * 1.048576 <= 50 ? "met" : "MISSED");
     return 0;
 }

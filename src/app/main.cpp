@@ -1,4 +1,5 @@
 #include "AllocatorTuning.h"
+#include "EngineChoice.h"
 #include "Fonts.h"
 #include "Form1.h"
 #include "KeychainCredentialStore.h"
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     QApplication app(argc, argv);
+    int status = 0;
     try {
         QApplication::setApplicationName(u"Tarnwick"_s);
         // Ties the windows to the menu entry and its icon.
@@ -53,14 +55,30 @@ int main(int argc, char* argv[]) {
         tarnwick::SettingsStore settings(credentials);
         tarnwick::QtUserDialogs dialogs;
         tarnwick::Form1 form1(state, dialogs, settings);
+        // An engine's notice comes from whichever thread ran the statement;
+        // the box opens on the user-interface thread once the command ends.
+        tarnwick::oracle::setEngineNoticeHandler([&form1, &dialogs](const std::string& text) {
+            QMetaObject::invokeMethod(
+                &form1,
+                [&form1, &dialogs, message = QString::fromStdString(text)] {
+                    dialogs.showMessage(&form1, u"メッセージ"_s, message);
+                },
+                Qt::QueuedConnection);
+        });
+        struct NoticesEnd {
+            ~NoticesEnd() { tarnwick::oracle::setEngineNoticeHandler(nullptr); }
+        } noticesEnd;
         tarnwick::TerminationSignal termination;
         QObject::connect(&termination, &tarnwick::TerminationSignal::received, &form1,
-                         &QWidget::close);
+                         &tarnwick::Form1::terminate);
         form1.show();
-        app.exec();
+        status = app.exec();
+        if (status == 0)
+            status = form1.exitStatus();
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         QMessageBox::critical(nullptr, u"Tarnwick"_s, QString::fromUtf8(error.what()));
+        status = 1;
     }
-    return 0;
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "EngineChoice.h"
 
 #include "OciEngine.h"
+#include "SqlArea.h"
 #include "SqliteEngine.h"
 
 namespace tarnwick::oracle {
@@ -20,6 +21,10 @@ std::unique_ptr<EngineConnection> openEngine(const std::string& connectString,
     if (isSqliteConnectString(connectString))
         return sqlite::open(connectString, logon);
     return oci::open(connectString, logon);
+}
+
+void setEngineNoticeHandler(std::function<void(const std::string&)> handler) {
+    sqlite::SqlArea::setNoticeHandler(std::move(handler));
 }
 
 } // namespace tarnwick::oracle

@@ -12,4 +12,11 @@ bool isSqliteConnectString(const std::string& connectString);
 std::unique_ptr<EngineConnection> openEngine(const std::string& connectString,
                                              const std::string& logon);
 
+// Receives what an engine must tell the user outside any command's result
+// (the SQLite engine's statement history cannot be saved, or was damaged
+// and set aside): Japanese text, UTF-8, once per cause. Called on the thread
+// that ran the statement, the result worker included. Set at start-up,
+// before any connection; null sends the texts to standard error.
+void setEngineNoticeHandler(std::function<void(const std::string&)> handler);
+
 } // namespace tarnwick::oracle
