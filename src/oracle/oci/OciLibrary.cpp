@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace tarnwick::oracle::oci {
 
@@ -44,6 +45,21 @@ std::string bindAll(void* h, OciLibrary& l) {
     return m;
 }
 
+// Why a path must not reach the loader, or empty: the loader opens what it
+// is given and waits on a FIFO for a writer that never comes.
+std::string notARegularFile(const std::string& name) {
+    struct stat st {};
+    if (name.find('/') == std::string::npos || stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    const char* kind = S_ISFIFO(st.st_mode)   ? "FIFO"
+                       : S_ISDIR(st.st_mode)  ? "ディレクトリ"
+                       : S_ISSOCK(st.st_mode) ? "ソケット"
+                       : S_ISCHR(st.st_mode)  ? "キャラクタデバイス"
+                       : S_ISBLK(st.st_mode)  ? "ブロックデバイス"
+                                              : "特殊ファイル";
+    return std::string("通常のファイルではないため読み込みません (") + kind + ")";
+}
+
 } // namespace
 
 std::vector<std::string> candidateNames(const char* libraryVariable, const char* oracleHome) {
@@ -61,6 +77,10 @@ std::vector<std::string> candidateNames(const char* libraryVariable, const char*
 std::shared_ptr<const OciLibrary> load(const std::vector<std::string>& candidates) {
     std::string reasons;
     for (const std::string& name : candidates) {
+        if (std::string refused = notARegularFile(name); !refused.empty()) {
+            reasons += "\n  " + name + ": " + refused;
+            continue;
+        }
         void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!handle) {
             const char* reason = dlerror();

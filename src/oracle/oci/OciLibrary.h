@@ -6,7 +6,9 @@
 // environment variable TARNWICK_OCI_LIBRARY when set (the tests point it at
 // the in-tree test double), else libclntsh.so, its versioned names from the
 // newest down, then the same names under $ORACLE_HOME/lib. load() takes the
-// first that opens and has every function; when none does it throws
+// first that opens and has every function (a path naming anything but a
+// regular file, such as a FIFO, is passed over unopened); when none does it
+// throws
 // DatabaseError with the names tried, the loader's reasons and what to
 // install.
 //

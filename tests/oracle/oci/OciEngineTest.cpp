@@ -9,7 +9,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace tarnwick::oracle;
 namespace dbl = ocidouble;
@@ -385,6 +389,46 @@ TEST(OciLibraryMissing, LogonSaysWhatWasTriedAndWhatToInstall) {
         EXPECT_EQ(text.find("tiger"), std::string::npos);
     }
     unsetenv("ORACLE_HOME");
+}
+
+TEST(OciLibraryMissing, OnlyRegularFilesAreOpened) {
+    // A FIFO would block the loader's open until a writer comes: for ever.
+    std::string dir = (std::filesystem::temp_directory_path() / "tarnwick-oci-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    std::filesystem::create_directories(dir + "/home/lib");
+    ASSERT_EQ(mkfifo((dir + "/fifo.so").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir + "/home/lib/libclntsh.so").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir + "/home/lib/libclntsh.so.23.1");
+    struct Case {
+        const char* library;
+        std::string home;
+        const char* refused;
+    };
+    for (const Case& c : {Case{"fifo.so", "", "fifo.so: "},
+                          Case{nullptr, dir + "/home", "/home/lib/libclntsh.so: "},
+                          Case{nullptr, dir + "/home", "/home/lib/libclntsh.so.23.1: "}}) {
+        SCOPED_TRACE(c.refused);
+        if (c.library)
+            setenv(LibraryVariable, (dir + "/" + c.library).c_str(), 1);
+        else
+            unsetenv(LibraryVariable);
+        setenv("ORACLE_HOME", c.home.c_str(), 1);
+        alarm(30); // a hang ends the test program instead of waiting for ever
+        try {
+            oci::open("dbhost:1521/ORCLPDB1", "scott/tiger");
+            ADD_FAILURE() << "a client library was found";
+        } catch (const DatabaseError& e) {
+            const std::string text = e.what();
+            size_t at = text.find(c.refused);
+            ASSERT_NE(at, std::string::npos) << text;
+            EXPECT_TRUE(text.substr(at + std::strlen(c.refused)).starts_with("通常のファイル"))
+                << text;
+        }
+        alarm(0);
+    }
+    unsetenv(LibraryVariable);
+    unsetenv("ORACLE_HOME");
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
