@@ -100,7 +100,12 @@ void SqliteConnection::raise(int rc, const std::string& utf8Message, int positio
 }
 
 void SqliteConnection::raise(int rc) {
-    raise(rc, sqlite3_errmsg(db_), 0);
+    std::string message = sqlite3_errmsg(db_);
+    // SQLite's words alone would blame a read-only file.
+    if (sqlite3_extended_errcode(db_) == SQLITE_READONLY_DBMOVED)
+        message = "データベースファイルが開いている間に削除または移動されたため、書き込めません（" +
+                  message + "）。";
+    raise(rc, message, 0);
 }
 
 void SqliteConnection::resetError() {

@@ -6,8 +6,10 @@
 #include "SqliteConnection.h"
 #include "SqliteMessages.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -50,6 +52,14 @@ std::unique_ptr<EngineConnection> open(const std::string& connectString, const s
                 cp932::toCp932(" はディレクトリです。データベースファイルではありません。"));
         if (!S_ISREG(st.st_mode))
             throw DatabaseError(shown + cp932::toCp932(" は通常のファイルではありません。"));
+    } else if (errno != ENOENT) {
+        int error = errno;
+        std::string why = error == ELOOP ? "シンボリックリンクが循環しているため"
+                          : error == EACCES ? "たどる権限のないディレクトリがあるため"
+                          : error == ENOTDIR ? "途中にディレクトリでないものがあるため"
+                                             : "パスを調べられないため";
+        throw DatabaseError(
+            shown + cp932::toCp932(" は、" + why + "開けません（" + std::strerror(error) + "）。"));
     } else if (!create) {
         throw DatabaseError(
             shown + cp932::toCp932(" というデータベースファイルはありません（接続文字列 sqlite:") +

@@ -178,36 +178,68 @@ TEST_F(SqlAreaFaults, ADamagedFileIsSetAsideAndANewHistoryStarted) {
     }
 }
 
-TEST_F(SqlAreaFaults, AFullDiskIsSaidOnceAndStatementsStillRun) {
-    // The child reports "<statements run> <notices>" through a pipe.
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    pid_t child = startChild([&] {
+TEST_F(SqlAreaFaults, AnUnwritableHistoryIsSaidOnceAndStatementsStillRun) {
+    struct Case {
+        const char* what;
+        std::function<void()> before; // in the child, before the logon
+        std::function<void()> after;  // in the child, after it
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a full disk", [] {},
+         [] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit limit{256 * 1024, 256 * 1024};
+             setrlimit(RLIMIT_FSIZE, &limit);
+         },
+         "書き込めません"},
+        // Root may write anywhere: the child gives it up.
+        {"a read-only directory",
+         [this] {
+             std::string readOnly = scratch.dir() + "/read-only";
+             mkdir(readOnly.c_str(), 0555);
+             chmod(scratch.dir().c_str(), 0755);
+             chmod(scratch.path().c_str(), 0666);
+             setenv("XDG_DATA_HOME", readOnly.c_str(), 1);
+             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                 _exit(10);
+         },
+         [] {}, "作成または書き込みできない"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The child reports "<statements run> <notices> <first notice>".
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        pid_t child = startChild([&] {
+            close(report[0]);
+            std::vector<std::string> told;
+            sqlite::SqlArea::setNoticeHandler(
+                [&](const std::string& text) { told.push_back(text); });
+            c.before();
+            auto db = sqlite::open(scratch.connectString(), "scott/pw");
+            c.after();
+            int ran = 0;
+            for (int k = 0; k < 20; ++k) {
+                db->openQuery("SELECT '" + std::string(60000, static_cast<char>('a' + k)) +
+                                  "' FROM DUAL",
+                              {});
+                ++ran;
+            }
+            std::string line = std::to_string(ran) + " " + std::to_string(told.size()) + " " +
+                               (told.empty() ? "" : told[0]);
+            return write(report[1], line.data(), line.size()) == static_cast<ssize_t>(line.size())
+                       ? 0
+                       : 4;
+        });
+        close(report[1]);
+        std::string line(4096, '\0');
+        line.resize(static_cast<size_t>(std::max<ssize_t>(0, read(report[0], line.data(), 4096))));
         close(report[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        std::vector<std::string> told;
-        sqlite::SqlArea::setNoticeHandler([&](const std::string& text) { told.push_back(text); });
-        auto db = sqlite::open(scratch.connectString(), "scott/pw");
-        rlimit limit{256 * 1024, 256 * 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        int ran = 0;
-        for (int k = 0; k < 20; ++k) {
-            db->openQuery(
-                "SELECT '" + std::string(60000, static_cast<char>('a' + k)) + "' FROM DUAL", {});
-            ++ran;
-        }
-        std::string line = std::to_string(ran) + " " + std::to_string(told.size()) + " " +
-                           (told.empty() ? "" : told[0]);
-        return write(report[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0
-                                                                                               : 4;
-    });
-    close(report[1]);
-    std::string line(4096, '\0');
-    line.resize(static_cast<size_t>(std::max<ssize_t>(0, read(report[0], line.data(), 4096))));
-    close(report[0]);
-    EXPECT_EQ(exitStatus(child), 0);
-    EXPECT_TRUE(line.starts_with("20 1 ")) << line;
-    EXPECT_NE(line.find("書き込めません"), std::string::npos) << line;
+        EXPECT_EQ(exitStatus(child), 0);
+        EXPECT_TRUE(line.starts_with("20 1 ")) << line;
+        EXPECT_NE(line.find(c.said), std::string::npos) << line;
+    }
 }
 
 TEST_F(SqlAreaFaults, ATamperedCountStopsAtTheLargestInteger) {
