@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs a command against a private, real Secret Service.
 #
-#   with-keyring.sh [--bus-only | --no-bus] COMMAND [ARG...]
+#   with-keyring.sh [--bus-only | --no-bus | --unset-bus] COMMAND [ARG...]
 #
 #   (default)   a private session bus (dbus-run-session) on which
 #               gnome-keyring-daemon owns org.freedesktop.secrets, its login
@@ -9,6 +9,10 @@
 #   --bus-only  the private session bus with nobody on it
 #   --no-bus    no session bus at all: DBUS_SESSION_BUS_ADDRESS names a socket
 #               that does not exist
+#   --unset-bus DBUS_SESSION_BUS_ADDRESS unset, DISPLAY set: where the D-Bus
+#               libraries would launch a bus of their own. dbus-launch and
+#               dbus-daemon on PATH are stand-ins that only write their
+#               arguments to $TARNWICK_KEYRING_ROOT/launched and fail
 #
 # Every mode runs in a fresh temporary HOME (XDG_* directories under it), with
 # no display and no desktop variables, so the developer's keyring and
@@ -71,9 +75,10 @@ mode=keyring
 case "${1-}" in
 --bus-only) mode=bus-only; shift ;;
 --no-bus) mode=no-bus; shift ;;
+--unset-bus) mode=unset-bus; shift ;;
 -*) die "unknown option $1" ;;
 esac
-[ $# -gt 0 ] || die "usage: with-keyring.sh [--bus-only | --no-bus] COMMAND [ARG...]"
+[ $# -gt 0 ] || die "usage: with-keyring.sh [--bus-only | --no-bus | --unset-bus] COMMAND [ARG...]"
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-keyring.XXXXXX")
 trap 'rm -rf "$root"' EXIT
@@ -92,6 +97,13 @@ unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS GNOME_KEYRING_CONTROL SSH
 status=0
 if [ "$mode" = no-bus ]; then
     DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$@" || status=$?
+elif [ "$mode" = unset-bus ]; then
+    mkdir "$root/bin"
+    for tool in dbus-launch dbus-daemon; do
+        printf '#!/bin/sh\necho "%s $*" >>"%s/launched"\nexit 1\n' "$tool" "$root" >"$root/bin/$tool"
+        chmod +x "$root/bin/$tool"
+    done
+    PATH=$root/bin:$PATH DISPLAY=:4242 "$@" || status=$?
 else
     cat >"$root/bus.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
