@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <qt6keychain/keychain.h>
 
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -50,12 +51,21 @@ void runJob(QKeychain::Job* job, std::chrono::milliseconds timeout,
     }
 }
 
+// Without a session bus address the D-Bus libraries launch a bus of their
+// own (dbus-launch), which outlives the program: then there is no store.
+bool sessionBusKnown() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return address && *address;
+}
+
 } // namespace
 
 KeychainCredentialStore::KeychainCredentialStore(QString service, std::chrono::milliseconds timeout)
     : service_(std::move(service)), timeout_(timeout) {}
 
 std::optional<std::string> KeychainCredentialStore::read(const std::string& key) {
+    if (!sessionBusKnown())
+        return std::nullopt;
     auto* job = new QKeychain::ReadPasswordJob(service_);
     job->setKey(keychainKey(key));
     std::optional<std::string> secret;
@@ -70,6 +80,8 @@ std::optional<std::string> KeychainCredentialStore::read(const std::string& key)
 }
 
 void KeychainCredentialStore::write(const std::string& key, const std::string& secret) {
+    if (!sessionBusKnown())
+        return;
     auto* job = new QKeychain::WritePasswordJob(service_);
     job->setKey(keychainKey(key));
     job->setBinaryData(QByteArray(secret.data(), static_cast<qsizetype>(secret.size())));
@@ -77,6 +89,8 @@ void KeychainCredentialStore::write(const std::string& key, const std::string& s
 }
 
 void KeychainCredentialStore::remove(const std::string& key) {
+    if (!sessionBusKnown())
+        return;
     auto* job = new QKeychain::DeletePasswordJob(service_);
     job->setKey(keychainKey(key));
     runJob(job, timeout_);
