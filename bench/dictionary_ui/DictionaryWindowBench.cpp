@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sqlite3.h>
@@ -46,6 +47,14 @@ double statusMiB(const std::string& key) {
         if (line.starts_with(key + ":"))
             return std::stod(line.substr(key.size() + 1)) / 1024.0;
     return 0;
+}
+
+// CPU time of the process so far, in ms: on a machine shared with other
+// work, the part of the wall time that was this program's own.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // Starts the peak resident size (VmHWM) anew from the current one.
@@ -170,6 +179,7 @@ int main(int argc, char** argv) {
     writeFullHistory(fullPath);
     std::vector<double> openMs;
     std::vector<double> listMs;
+    std::vector<double> fullCpuMs;
     double addedMiB = 0;
     int fullListed = 0;
     for (int i = 0; i < 5; ++i) {
@@ -182,6 +192,7 @@ int main(int argc, char** argv) {
         dictionary::Form4 fullHistory(fullContext);
         double before = statusMiB("VmRSS");
         resetPeak();
+        double cpuBefore = cpuMs();
         QElapsedTimer timer;
         timer.start();
         fullContext.connect();
@@ -192,6 +203,7 @@ int main(int argc, char** argv) {
         if (!found.isEmpty())
             fullHistory.ListBox1()->setCurrentItem(found.first());
         listMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        fullCpuMs.push_back(cpuMs() - cpuBefore);
         addedMiB = std::max(addedMiB, statusMiB("VmHWM") - before);
         fullListed = fullHistory.ListBox2()->count();
         fullHistory.hide();
@@ -212,10 +224,10 @@ int main(int argc, char** argv) {
     double listMedian = medianMs(listMs);
     std::printf("full history (%zu statements of %zu KiB, %d users): opening a connection "
                 "median %.1f ms, listing one user's %d statements median %.1f ms; together "
-                "%.1f ms   goal <= 100 ms  %s\n",
+                "%.1f ms (of it this process's CPU time, median %.1f ms)   goal <= 100 ms  %s\n",
                 oracle::sqlite::SqlArea::MaxStatements,
                 oracle::sqlite::SqlArea::MaxTextBytes / 1024, HistoryUsers, openMedian, fullListed,
-                listMedian, openMedian + listMedian,
+                listMedian, openMedian + listMedian, medianMs(fullCpuMs),
                 openMedian + listMedian <= 100 ? "met" : "MISSED");
     std::printf("full history: memory added by opening and listing (peak resident, worst of 5) "
                 "%.1f MB   goal <= 50 MB  %s\n",

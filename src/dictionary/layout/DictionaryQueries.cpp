@@ -29,12 +29,17 @@ constexpr std::string_view ColumnQueryText =
     " GROUP BY C.TABLE_NAME, C.COLUMN_ID"
     " ORDER BY C.COLUMN_ID";
 
+// The user's id is looked up once, and the pool view is ordered by one of
+// its own columns: an engine that keeps the statements in that order (the
+// SQLite engine's history does) reads them in order instead of sorting their
+// texts. One user's rows come in the same order as ordered by user name and
+// then load time.
 constexpr std::string_view StatementListQueryText =
     "SELECT COALESCE(A.FIRST_LOAD_TIME, '') || ' -> ' || COALESCE(A.SQL_TEXT, '') MIX_TEXT,"
     " A.SQL_TEXT"
-    " FROM SYS.V_$SQLAREA A INNER JOIN ALL_USERS U ON A.PARSING_USER_ID = U.USER_ID"
-    " WHERE U.USERNAME = :1"
-    " ORDER BY U.USERNAME, A.FIRST_LOAD_TIME DESC";
+    " FROM SYS.V_$SQLAREA A"
+    " WHERE A.PARSING_USER_ID = (SELECT U.USER_ID FROM ALL_USERS U WHERE U.USERNAME = :1)"
+    " ORDER BY A.FIRST_LOAD_TIME DESC";
 
 } // namespace
 

@@ -18,8 +18,9 @@
 //   An owner matching no index (the empty name) gives no index kind.
 // - userListQuery(): USERNAME of every entry of ALL_USERS, by name.
 // - statementListQuery(user): MIX_TEXT (first load time, " -> ", text) and
-//   SQL_TEXT of every statement in SYS.V_$SQLAREA parsed by `user`, newest
-//   first load time first (compared as text, 'YYYY-MM-DD/HH24:MI:SS').
+//   SQL_TEXT of every statement in SYS.V_$SQLAREA parsed by `user` (the
+//   USER_ID of ALL_USERS by that name), newest first load time first
+//   (compared as text, 'YYYY-MM-DD/HH24:MI:SS').
 // Thread: pure functions, any thread.
 #include "Value.h"
 

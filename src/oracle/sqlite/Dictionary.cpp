@@ -15,7 +15,9 @@ namespace {
 //
 // A cursor runs one query on the record's own connection and hands its rows
 // on as they come, so nothing of the record is held in memory. Equality on
-// up to two key columns narrows the query (idxNum bit k: key k is given).
+// up to two key columns narrows the query (idxNum bit k: key k is given);
+// an ORDER BY on the one sort column alone is done by the record's index
+// (bit 2: ascending, bit 3: descending), so the statement sorts nothing.
 
 struct StoreKey {
     int column;          // column of the virtual table
@@ -29,6 +31,8 @@ struct StoreModule {
     const char* schema;
     const char* select; // the columns, in the virtual table's order, and FROM
     StoreKey keys[2];
+    int sortColumn;       // of the virtual table
+    const char* sortedBy; // that column in the record's table
     double scanRows;
     DictionaryContext* context;
 };
@@ -71,6 +75,10 @@ int storeBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
             info->aConstraintUsage[c].argvIndex = ++argument;
             rows *= module.keys[k].rowsFraction;
         }
+    }
+    if (info->nOrderBy == 1 && info->aOrderBy[0].iColumn == module.sortColumn) {
+        used |= info->aOrderBy[0].desc ? 8 : 4;
+        info->orderByConsumed = 1;
     }
     info->idxNum = used;
     info->estimatedRows = static_cast<sqlite3_int64>(rows < 1 ? 1 : rows);
@@ -141,6 +149,8 @@ int storeFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char*, int argc,
         sql += module.keys[k].test;
         values[k] = argv[argument++];
     }
+    if (idxNum & 12)
+        sql += std::string(" ORDER BY ") + module.sortedBy + (idxNum & 8 ? " DESC" : "");
     int rc = sqlite3_prepare_v2(store, sql.c_str(), -1, &c->stmt, nullptr);
     if (rc != SQLITE_OK)
         return storeFailure(cursor, store, rc);
@@ -281,12 +291,16 @@ void installDictionary(sqlite3* db, DictionaryContext* context) {
         "SELECT sql_text, first_load_time, parsing_user_id, executions FROM statements",
         {{2, "parsing_user_id = :user", ":user", nullptr, 0.01},
          {0, "hash = :hash AND sql_text = :text", ":text", ":hash", 0.0001}},
+        1,
+        "first_load_time",
         1e4,
         nullptr};
     static const StoreModule users{
         "CREATE TABLE x(USERNAME VARCHAR2(30), USER_ID NUMBER(10), CREATED DATE)",
         "SELECT name, id, created FROM users",
         {{0, "name = :name", ":name", nullptr, 0.01}, {1, "id = :id", ":id", nullptr, 0.01}},
+        0,
+        "name",
         100,
         nullptr};
     // One module object per connection: the context differs.

@@ -25,7 +25,8 @@ constexpr const char* Schema =
     "executions INTEGER NOT NULL, last_run INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS statements_hash ON statements(hash);"
     "CREATE INDEX IF NOT EXISTS statements_last_run ON statements(last_run);"
-    "CREATE INDEX IF NOT EXISTS statements_user ON statements(parsing_user_id);"
+    "CREATE INDEX IF NOT EXISTS statements_user ON statements(parsing_user_id, "
+    "first_load_time);"
     "PRAGMA user_version = 1;";
 
 std::mutex noticeMutex;
