@@ -2,6 +2,7 @@
 
 #include "AutoIndent.h"
 #include "CommandGuard.h"
+#include "Cp932.h"
 #include "DictionaryQueries.h"
 #include "EditorBytes.h"
 #include "Fonts.h"
@@ -13,10 +14,33 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarnwick::dictionary {
+namespace {
+
+// A list entry shows the statement's beginning, at least 1,000 characters
+// (as much as a server's SQL_TEXT column holds); the text box below shows
+// all of it. A list line of 64 KiB can neither be read nor scrolled through,
+// and decoding it for every row would make a user's list slow to fill.
+constexpr size_t ListEntryBytes = 2000;
+
+// The first ListEntryBytes bytes of CP932 text, a double-byte character
+// kept whole.
+std::string_view entryText(std::string_view bytes) {
+    size_t end = 0;
+    while (end < bytes.size()) {
+        size_t width = cp932::isLeadByte(static_cast<unsigned char>(bytes[end])) ? 2 : 1;
+        if (end + width > ListEntryBytes)
+            break;
+        end += width;
+    }
+    return bytes.substr(0, std::min(end, bytes.size()));
+}
+
+} // namespace
 
 Form4::Form4(DictionaryContext context, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -135,7 +159,7 @@ void Form4::ListBox1Click() {
     size_t k = 0;
     while (!rows.isEof()) {
         // A statement's line breaks and tabs show as blanks in its one line.
-        QString entry = sjisToQString(rows.value(0).bytes);
+        QString entry = sjisToQString(entryText(rows.value(0).bytes));
         entry.replace(u'\r', u' ').replace(u'\n', u' ').replace(u'\t', u' ');
         statements_->addItem(entry);
         std::string text = rows.value(1).bytes;

@@ -1,6 +1,7 @@
 // The SQL history window on a real SQLite file, whose engine keeps the
 // statements it ran as a server's shared pool does.
 #include "AutoIndent.h"
+#include "Cp932.h"
 #include "EditorBytes.h"
 #include "FakeDialogs.h"
 #include "Form4.h"
@@ -67,6 +68,7 @@ private slots:
     void listsUsersAndTheirStatementsNewestFirst();
     void clickShowsTheStatementOfThatRowAfterSwitchingUsers();
     void autoIndentShowsTheReformattedStatement();
+    void aLongStatementShowsItsBeginningInTheListAndAllBelow();
 };
 
 void HistoryWindowTest::listsUsersAndTheirStatementsNewestFirst() {
@@ -123,6 +125,24 @@ void HistoryWindowTest::autoIndentShowsTheReformattedStatement() {
     f.form.ListBox2()->setCurrentRow(f.rowOf(Newer));
     QCOMPARE(f.shown(), AutoIndentSql(Newer));
     QCOMPARE(f.shown(), std::string("SELECT 'A,\r\n\t B' FROM DUAL"));
+}
+
+void HistoryWindowTest::aLongStatementShowsItsBeginningInTheListAndAllBelow() {
+    Fixture f;
+    // "YYYY-MM-DD/HH:MM:SS -> " is 23 bytes: the double-byte 漢 then takes
+    // bytes 1999 and 2000 of the entry, across the list's 2,000-byte cut.
+    const std::string head = "SELECT '" + std::string(2000 - 23 - 8 - 1, 'x');
+    const std::string text = head + tarnwick::cp932::encode(u"漢字") + std::string(5000, 'y') + "'";
+    f.runAs("scott/tiger", text);
+    f.form.SQLH1Click();
+    f.chooseUser(u"SCOTT"_s);
+    int row = f.rowOf(text);
+    QVERIFY(row >= 0);
+    QString entry = f.form.ListBox2()->item(row)->text();
+    QCOMPARE(entry.size(), 1999);
+    QVERIFY(entry.endsWith(u" -> "_s + QString::fromLatin1(head.data(), qsizetype(head.size()))));
+    f.form.ListBox2()->setCurrentRow(row);
+    QCOMPARE(f.shown(), text);
 }
 
 QTEST_MAIN(HistoryWindowTest)
