@@ -18,6 +18,7 @@
 #include "UserDialogs.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -26,6 +27,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <exception>
+#include <iostream>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -253,20 +256,28 @@ void Form1::FormResize() {
     editor_->setGeometry(0, 30, outer.width() - 8, outer.height() - 101);
 }
 
-void Form1::FormClose() {
+bool Form1::FormClose() {
     if (closed_)
-        return;
-    closed_ = true;
+        return true;
     // File operations report nothing, except a failed save of the edit
     // buffer: SQL*Plus would read back the old statement without a word.
     if (state_.EditBufferMode == 1) {
         if (std::error_code error = filebytes::write(
-                state_.editBufferPath, editbuffer::fileFromEditorText(bytes_->text())))
-            dialogs_.showMessage(
-                this, u"エラー"_s,
+                state_.editBufferPath, editbuffer::fileFromEditorText(bytes_->text()))) {
+            QString message =
                 u"編集バッファを保存できませんでした。ファイルは元の内容のままです。\n%1\n%2"_s.arg(
-                    QFile::decodeName(state_.editBufferPath.c_str()), fileErrorText(error)));
+                    QFile::decodeName(state_.editBufferPath.c_str()), fileErrorText(error));
+            if (terminating_) {
+                std::cerr << message.toStdString() << std::endl;
+            } else if (dialogs_.askYesNo(this, u"エラー"_s,
+                                         message + u"\n\nウィンドウを開いたままにしますか？"
+                                                   u"（「いいえ」を選ぶと保存せずに閉じます）"_s)) {
+                return false;
+            }
+            saveFailed_ = true;
+        }
     }
+    closed_ = true;
     settings_.save(state_);
     form2_->StopFetch();
     // The program ends with this window: the other windows must not keep
@@ -274,6 +285,7 @@ void Form1::FormClose() {
     form2_->hide();
     form3_->hide();
     form4_->hide();
+    return true;
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {
@@ -300,8 +312,23 @@ void Form1::fitInitialOuterSize() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    runGuarded(dialogs_, this, [this] { FormClose(); });
-    event->accept();
+    bool closes = true;
+    if (terminating_) {
+        try {
+            FormClose();
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << std::endl;
+        }
+    } else {
+        runGuarded(dialogs_, this, [this, &closes] { closes = FormClose(); });
+    }
+    closes ? event->accept() : event->ignore();
+}
+
+void Form1::terminate() {
+    terminating_ = true;
+    close();
+    QCoreApplication::exit(exitStatus());
 }
 
 void Form1::RichEdit1SelectionChange() {

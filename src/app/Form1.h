@@ -6,7 +6,10 @@
 //
 // Creating the window loads the edit buffer and the settings (FormCreate);
 // closing it, by Exit or by the window's close button alike, writes them
-// back (FormClose).
+// back (FormClose). When the edit buffer cannot be written, the user may
+// keep the window open (the text is not lost) or close it all the same.
+// terminate() (a termination signal) closes without waiting for anyone: a
+// failed save goes to standard error and the event loops end at once.
 // Thread: user-interface thread.
 #include <QFont>
 #include <QMainWindow>
@@ -49,6 +52,12 @@ public:
     SqlEditor* RichEdit1() const { return editor_; }
     QString statusText() const;
 
+    // Closes the window with no question or message box, and ends every
+    // event loop (modal ones included) with exitStatus().
+    void terminate();
+    // 1 once the edit buffer could not be written at close, else 0.
+    int exitStatus() const { return saveFailed_ ? 1 : 0; }
+
     // Commands.
     void Exit1Click();
     void About1Click();
@@ -88,7 +97,8 @@ private:
 
     void FormCreate();
     void FormResize();
-    void FormClose();
+    // False when the user keeps the window open after a failed save.
+    bool FormClose();
     void RichEdit1SelectionChange();
     void fitInitialOuterSize();
 
@@ -116,6 +126,8 @@ private:
     dictionary::Form4* form4_ = nullptr;
     QFont dialogFont_;
     bool closed_ = false;
+    bool terminating_ = false;
+    bool saveFailed_ = false;
     bool initialSizeFitted_ = false;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// SIGTERM (a session logging out, `kill`) closes the main window the normal
-// way, so the edit buffer and the settings are written as on Exit.
+// SIGTERM (a session logging out, `kill`) closes the main window
+// (Form1::terminate), so the edit buffer and the settings are written as on
+// Exit, but nothing waits for the user.
 // install() must run early in main(), before the application object; a
 // signal that arrives before the event loop runs is kept and handled once it
 // runs.

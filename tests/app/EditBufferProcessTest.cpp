@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/resource.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -61,6 +62,7 @@ private slots:
     void endsSoonAfterClose();
     void informationOptions_data();
     void informationOptions();
+    void failedSaveOnSigtermGoesToStandardError();
 };
 
 void EditBufferProcessTest::roundTrip_data() {
@@ -162,6 +164,35 @@ void EditBufferProcessTest::endsSoonAfterClose() {
     qInfo("ended %lld ms after SIGTERM", took);
     QVERIFY2(took < boundMs, qPrintable(u"%1 ms"_s.arg(took)));
     QCOMPARE(program.exitCode(), 0);
+}
+
+// A termination signal must not wait for a click: with a file-size limit
+// below the buffer's size the save fails, and the program says so on
+// standard error and ends with a failure status.
+void EditBufferProcessTest::failedSaveOnSigtermGoesToStandardError() {
+    QTemporaryDir dir;
+    QString buffer = dir.filePath(u"afiedt.buf"_s);
+    QByteArray text = "select '" + QByteArray(64 * 1024, 'x') + "' from dual\n/\n";
+    writeFile(buffer, text);
+    QProcess program;
+    program.setChildProcessModifier([] {
+        rlimit limit{16 * 1024, 16 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    QVERIFY(startProgram(program, dir.path(), buffer));
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    bool ended = program.waitForFinished(15000);
+    if (!ended)
+        program.kill();
+    QVERIFY2(ended, "still running 15 s after SIGTERM");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QString errors = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(errors.contains(u"編集バッファを保存できませんでした。"_s), qPrintable(errors));
+    QVERIFY2(errors.contains(buffer), qPrintable(errors));
+    QFile back(buffer);
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QCOMPARE(back.readAll(), text); // the old content stays
 }
 
 QTEST_GUILESS_MAIN(EditBufferProcessTest)

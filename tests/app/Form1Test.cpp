@@ -480,22 +480,44 @@ void Form1Test::onlyRegularBufferIsLoaded() {
 }
 
 void Form1Test::failedBufferSaveIsReported() {
-    Form1Harness h;
-    QVERIFY(QDir().mkpath(h.path(u"gone"_s)));
-    QString buffer = h.path(u"gone/afiedt.buf"_s);
-    writeFile(buffer, "select 1\r\n/\r\n");
-    tarnwick::Form1& form = h.start({buffer.toStdString()});
-    QCOMPARE(h.state.EditBufferMode, 1);
-    QVERIFY(QDir(h.path(u"gone"_s)).removeRecursively());
-    form.close();
-    QCOMPARE(h.dialogs.messages.size(), 1);
-    QCOMPARE(h.dialogs.messages[0].title, u"エラー"_s);
-    QVERIFY(h.dialogs.messages[0].text.startsWith(u"編集バッファを保存できませんでした。"_s));
-    QVERIFY(h.dialogs.messages[0].text.contains(buffer));
-    QVERIFY(h.dialogs.messages[0].text.contains(u"フォルダが見つかりません。"_s));
-    // The settings are written all the same.
-    QCOMPARE(readFile(h.path(u"Tarnwick.ini"_s)),
-             QByteArray("[Environment]\r\nUID\r\nDSN\r\nwStrSQL\r\n"));
+    // The user may keep the window (the text is not lost) or close anyway.
+    for (bool keepOpen : {true, false}) {
+        Form1Harness h;
+        QVERIFY(QDir().mkpath(h.path(u"gone"_s)));
+        QString buffer = h.path(u"gone/afiedt.buf"_s);
+        writeFile(buffer, "select 1\r\n/\r\n");
+        tarnwick::Form1& form = h.start({buffer.toStdString()});
+        QCOMPARE(h.state.EditBufferMode, 1);
+        QVERIFY(QDir(h.path(u"gone"_s)).removeRecursively());
+        h.setText("select 2");
+        h.dialogs.yesNoAnswers.enqueue(keepOpen);
+        form.close();
+        QVERIFY(h.dialogs.messages.isEmpty());
+        QCOMPARE(h.dialogs.questions.size(), 1);
+        QCOMPARE(h.dialogs.questions[0].title, u"エラー"_s);
+        const QString& text = h.dialogs.questions[0].text;
+        QVERIFY(text.startsWith(u"編集バッファを保存できませんでした。"_s));
+        QVERIFY(text.contains(buffer));
+        QVERIFY(text.contains(u"フォルダが見つかりません。"_s));
+        QVERIFY(text.contains(u"ウィンドウを開いたままにしますか"_s));
+        QCOMPARE(form.isVisible(), keepOpen);
+        QCOMPARE(h.text(), std::string("select 2"));
+        QCOMPARE(form.exitStatus(), keepOpen ? 0 : 1);
+        if (keepOpen) {
+            // Nothing was written yet; once the folder is back, the next
+            // close saves the text and asks nothing.
+            QVERIFY(!QFile::exists(h.path(u"Tarnwick.ini"_s)));
+            QVERIFY(QDir().mkpath(h.path(u"gone"_s)));
+            form.close();
+            QVERIFY(!form.isVisible());
+            QCOMPARE(h.dialogs.questions.size(), 1);
+            QCOMPARE(readFile(buffer), QByteArray("select 2\r\n/\r\n"));
+            QCOMPARE(form.exitStatus(), 0);
+        }
+        // The settings are written all the same.
+        QCOMPARE(readFile(h.path(u"Tarnwick.ini"_s)),
+                 QByteArray("[Environment]\r\nUID\r\nDSN\r\nwStrSQL\r\n"));
+    }
 }
 
 void Form1Test::errorInCommandIsReported() {
