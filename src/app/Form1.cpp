@@ -14,6 +14,7 @@
 #include "SharedState.h"
 #include "SqlEditor.h"
 #include "StatementCommands.h"
+#include "TextEncoding.h"
 #include "ToolBarMnemonics.h"
 #include "UserDialogs.h"
 
@@ -27,6 +28,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 
@@ -74,6 +76,11 @@ Form1::Form1(SharedState& state, UserDialogs& dialogs, SettingsStore& settings, 
     statusBar()->setSizeGripEnabled(false);
     statusBar()->setFixedHeight(24);
     statusBar()->addWidget(status_, 1);
+    // The character set of the editor's text, at the right end.
+    encodingLabel_ = new QLabel(this);
+    encodingLabel_->setObjectName(u"EncodingLabel"_s);
+    encodingLabel_->setFont(fonts::editorFont());
+    statusBar()->addPermanentWidget(encodingLabel_);
 
     buildMenuBar();
     buildToolBar(toolBar);
@@ -239,13 +246,19 @@ void Form1::buildToolBar(QToolBar* bar) {
 
 void Form1::FormCreate() {
     std::string buffer;
+    TextEncoding encoding;
     if (std::optional<std::string> path = editbuffer::pathFromArguments(state_.arguments)) {
         if (std::optional<std::string> file = filebytes::read(*path)) {
+            // SQL*Plus writes the buffer in its client character set; it is
+            // written back in the same set.
+            encoding = detectEditBufferEncoding(std::getenv("NLS_LANG"), *file);
             buffer = editbuffer::editorTextFromFile(*file);
             state_.EditBufferMode = 1;
             state_.editBufferPath = *path;
         }
     }
+    editor_->setEncoding(encoding);
+    encodingLabel_->setText(QString::fromUtf8(encoding.name()));
     bytes_->setText(buffer);
     status_->setText(u"1桁 1行"_s);
     settings_.load(state_);

@@ -109,7 +109,6 @@ private:
                            const QString& hint, Handler handler);
     void run(Handler handler);
 
-    void replaceWholeText(std::string (*transform)(std::string_view));
     void applyConversion(const convert::Conversion& result);
     QString askSetting(const QString& caption, const QString& prompt, const std::string& value,
                        bool masked);
@@ -120,6 +119,7 @@ private:
     SqlEditor* editor_ = nullptr;
     EditorBytes* bytes_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* encodingLabel_ = nullptr;
     oracle::ui::Form2* form2_ = nullptr;
     std::unique_ptr<oracle::StatementCommands> statementCommands_;
     dictionary::Form3* form3_ = nullptr;

@@ -48,17 +48,14 @@ void Form1::R1Click() {
     editor_->setTextCursor(cursor);
 }
 
-void Form1::replaceWholeText(std::string (*transform)(std::string_view)) {
-    editor_->setFocus();
-    bytes_->replaceText(transform(bytes_->text()));
-}
-
 void Form1::N8Click() {
-    replaceWholeText(&textcommands::toUpper);
+    editor_->setFocus();
+    bytes_->replaceText(textcommands::toUpper(bytes_->text(), editor_->encoding()));
 }
 
 void Form1::L1Click() {
-    replaceWholeText(&textcommands::toLower);
+    editor_->setFocus();
+    bytes_->replaceText(textcommands::toLower(bytes_->text(), editor_->encoding()));
 }
 
 void Form1::Font1Click() {

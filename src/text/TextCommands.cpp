@@ -7,6 +7,16 @@
 namespace tarnwick::textcommands {
 namespace {
 
+// In UTF-8, EUC-JP and the single-byte sets every byte that reads as an
+// ASCII letter is one.
+template <char From, char To> std::string convertEveryLetter(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= From && c <= From + 25)
+            c = static_cast<char>(c - From + To);
+    return out;
+}
+
 struct Region {
     size_t begin, end;
 };
@@ -24,12 +34,14 @@ bool startsLine(std::string_view text, size_t pos) {
 
 } // namespace
 
-std::string toUpper(std::string_view text) {
-    return cp932::upperAscii(text);
+std::string toUpper(std::string_view text, const TextEncoding& encoding) {
+    return encoding.kind() == TextEncoding::Kind::ShiftJis ? cp932::upperAscii(text)
+                                                           : convertEveryLetter<'a', 'A'>(text);
 }
 
-std::string toLower(std::string_view text) {
-    return cp932::lowerAscii(text);
+std::string toLower(std::string_view text, const TextEncoding& encoding) {
+    return encoding.kind() == TextEncoding::Kind::ShiftJis ? cp932::lowerAscii(text)
+                                                           : convertEveryLetter<'A', 'a'>(text);
 }
 
 std::string indent(std::string_view text, size_t selStart, size_t selLength) {

@@ -1,6 +1,8 @@
 #pragma once
 // Whole-text editing commands on CP932 editor bytes. Pure functions; any
 // thread.
+#include "TextEncoding.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,8 +14,10 @@ namespace tarnwick::textcommands {
 // Full-width Latin, Greek and Cyrillic letters are left unchanged on purpose:
 // SQL keywords and identifiers are ASCII, and users who type full-width
 // letters do so inside literals and comments, where they mean them as typed.
-std::string toUpper(std::string_view text);
-std::string toLower(std::string_view text);
+// In UTF-8, EUC-JP and the single-byte sets no byte of a multi-byte
+// character is ASCII, so every ASCII letter byte is a letter.
+std::string toUpper(std::string_view text, const TextEncoding& encoding = TextEncoding());
+std::string toLower(std::string_view text, const TextEncoding& encoding = TextEncoding());
 
 // Indent/unindent of line starts with one tab. The region is the selection
 // [start, start + length) clamped to the text (any values are safe), or the

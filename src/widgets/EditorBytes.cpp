@@ -1,6 +1,6 @@
 #include "EditorBytes.h"
 
-#include "Cp932.h"
+#include "SqlEditor.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -8,39 +8,50 @@
 
 namespace tarnwick {
 
-QString EditorBytes::toWidgetText(std::string_view bytes) {
+namespace {
+const TextEncoding shiftJis;
+} // namespace
+
+EditorBytes::EditorBytes(QPlainTextEdit& editor) : editor_(editor), encoding_(&shiftJis) {
+    if (auto* sqlEditor = qobject_cast<SqlEditor*>(&editor))
+        encoding_ = &sqlEditor->encoding();
+}
+
+QString EditorBytes::toWidgetText(std::string_view bytes, const TextEncoding& encoding) {
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    size_t units = cp932::decodeInto(bytes, reinterpret_cast<char16_t*>(text.data()), true);
+    size_t units = encoding.decodeInto(bytes, reinterpret_cast<char16_t*>(text.data()), true);
     text.truncate(static_cast<qsizetype>(units));
     return text;
 }
 
-std::string EditorBytes::fromWidgetText(QStringView text) {
-    return cp932::encodeSplittingLf(
+std::string EditorBytes::fromWidgetText(QStringView text, const TextEncoding& encoding) {
+    return encoding.encodeSplittingLf(
         std::u16string_view(text.utf16(), static_cast<size_t>(text.size())));
 }
 
 namespace {
 
-size_t widthOf(QChar c) {
-    return c == u'\n' ? 2 : static_cast<size_t>(cp932::byteWidth(c.unicode()));
+size_t widthOf(QChar c, const TextEncoding& encoding) {
+    return c == u'\n' ? 2 : static_cast<size_t>(encoding.byteWidth(c.unicode()));
 }
 
 } // namespace
 
-size_t EditorBytes::bytePosition(QStringView widgetText, qsizetype charPos) {
+size_t EditorBytes::bytePosition(QStringView widgetText, qsizetype charPos,
+                                 const TextEncoding& encoding) {
     charPos = std::clamp<qsizetype>(charPos, 0, widgetText.size());
     size_t bytes = 0;
     for (QChar c : widgetText.first(charPos))
-        bytes += widthOf(c);
+        bytes += widthOf(c, encoding);
     return bytes;
 }
 
-qsizetype EditorBytes::widgetPosition(QStringView widgetText, size_t bytePos) {
+qsizetype EditorBytes::widgetPosition(QStringView widgetText, size_t bytePos,
+                                      const TextEncoding& encoding) {
     size_t bytes = 0;
     qsizetype chars = 0;
     for (QChar c : widgetText) {
-        bytes += widthOf(c);
+        bytes += widthOf(c, encoding);
         if (bytes > bytePos)
             break;
         ++chars;
@@ -49,18 +60,18 @@ qsizetype EditorBytes::widgetPosition(QStringView widgetText, size_t bytePos) {
 }
 
 std::string EditorBytes::text() const {
-    return fromWidgetText(editor_.toPlainText());
+    return fromWidgetText(editor_.toPlainText(), *encoding_);
 }
 
 void EditorBytes::setText(std::string_view bytes) {
-    editor_.setPlainText(toWidgetText(bytes));
+    editor_.setPlainText(toWidgetText(bytes, *encoding_));
 }
 
 void EditorBytes::replaceText(std::string_view bytes) {
     QTextCursor cursor(editor_.document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
-    cursor.insertText(toWidgetText(bytes));
+    cursor.insertText(toWidgetText(bytes, *encoding_));
     cursor.endEditBlock();
     editor_.setTextCursor(QTextCursor(editor_.document()));
 }
@@ -71,7 +82,7 @@ size_t EditorBytes::byteOffset(int charPos) const {
     QTextBlock target = editor_.document()->findBlock(charPos);
     size_t bytes = 0;
     for (QTextBlock block = editor_.document()->begin(); block != target; block = block.next())
-        bytes += bytePosition(block.text(), block.length() - 1) + 2;
+        bytes += bytePosition(block.text(), block.length() - 1, *encoding_) + 2;
     return bytes + bytePosition(target.text(), charPos - target.position());
 }
 
@@ -79,14 +90,14 @@ int EditorBytes::charOffset(size_t bytePos) const {
     size_t bytes = 0;
     QTextBlock block = editor_.document()->begin();
     for (; block.next().isValid(); block = block.next()) {
-        size_t line = bytePosition(block.text(), block.length() - 1) + 2;
+        size_t line = bytePosition(block.text(), block.length() - 1, *encoding_) + 2;
         if (bytePos < bytes + line)
             break;
         bytes += line;
     }
     QString text = block.text();
-    return block.position() +
-           static_cast<int>(std::min(widgetPosition(text, bytePos - bytes), text.size()));
+    return block.position() + static_cast<int>(std::min(
+                                  widgetPosition(text, bytePos - bytes, *encoding_), text.size()));
 }
 
 EditorBytes::Selection EditorBytes::selection() const {
@@ -106,8 +117,11 @@ void EditorBytes::setSelection(size_t start, size_t length) {
 EditorBytes::CaretPlace EditorBytes::caretPlace() const {
     QTextCursor cursor = editor_.textCursor();
     QTextBlock block = cursor.block();
-    return {bytePosition(block.text(), cursor.positionInBlock()) + 1,
-            static_cast<size_t>(block.blockNumber()) + 1};
+    QString before = block.text().left(cursor.positionInBlock());
+    size_t columns = encoding_->kind() == TextEncoding::Kind::ShiftJis
+                         ? bytePosition(before, before.size(), *encoding_)
+                         : encoding_->displayColumns(fromWidgetText(before, *encoding_));
+    return {columns + 1, static_cast<size_t>(block.blockNumber()) + 1};
 }
 
 } // namespace tarnwick

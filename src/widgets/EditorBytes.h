@@ -1,7 +1,8 @@
 #pragma once
 // The one adapter between the editor widget and the editor's byte text:
-// CP932 bytes with CR LF line ends, positions counted in bytes (a double-byte
-// character 2, a half-width katakana 1, CR LF 2).
+// bytes in the editor's character set (SqlEditor::encoding(); Shift-JIS for
+// any other widget) with CR LF line ends, positions counted in bytes (in
+// Shift-JIS a double-byte character 2, a half-width katakana 1; CR LF 2).
 //
 // The widget holds the same text with "\n" line ends. CR LF maps to "\n". A
 // lone CR or a lone LF each shows as a line break, since the widget breaks
@@ -10,6 +11,8 @@
 //
 // Thread: user-interface thread (it touches the widget); the static mapping
 // functions are pure and may be called from any thread.
+#include "TextEncoding.h"
+
 #include <QString>
 #include <cstddef>
 #include <string>
@@ -21,13 +24,15 @@ namespace tarnwick {
 
 class EditorBytes {
 public:
-    explicit EditorBytes(QPlainTextEdit& editor) : editor_(editor) {}
+    explicit EditorBytes(QPlainTextEdit& editor);
 
     struct Selection {
         size_t start = 0;
         size_t length = 0;
     };
-    // 1-based line and 1-based byte column of the caret.
+    // 1-based line and 1-based column of the caret: the column counts the
+    // display columns before it (half-width 1, full-width 2; in Shift-JIS
+    // the bytes).
     struct CaretPlace {
         size_t column = 1;
         size_t line = 1;
@@ -45,18 +50,26 @@ public:
     // Looks at the caret's line only, so it is cheap on any text size.
     CaretPlace caretPlace() const;
 
-    static QString toWidgetText(std::string_view bytes);
-    static std::string fromWidgetText(QStringView text);
+    const TextEncoding& encoding() const { return *encoding_; }
+
+    static QString toWidgetText(std::string_view bytes,
+                                const TextEncoding& encoding = TextEncoding());
+    static std::string fromWidgetText(QStringView text,
+                                      const TextEncoding& encoding = TextEncoding());
     // Byte position of widget position `charPos` in `widgetText`.
-    static size_t bytePosition(QStringView widgetText, qsizetype charPos);
+    static size_t bytePosition(QStringView widgetText, qsizetype charPos,
+                               const TextEncoding& encoding = TextEncoding());
     // Widget position of byte position `bytePos` in `widgetText`.
-    static qsizetype widgetPosition(QStringView widgetText, size_t bytePos);
+    static qsizetype widgetPosition(QStringView widgetText, size_t bytePos,
+                                    const TextEncoding& encoding = TextEncoding());
 
 private:
     size_t byteOffset(int charPos) const;
     int charOffset(size_t bytePos) const;
 
     QPlainTextEdit& editor_;
+    // The editor's own (it may change after a buffer is loaded), or Shift-JIS.
+    const TextEncoding* encoding_;
 };
 
 } // namespace tarnwick

@@ -1,6 +1,5 @@
 #include "SqlEditor.h"
 
-#include "Cp932.h"
 #include "EditorBytes.h"
 
 #include <QFontMetricsF>
@@ -16,9 +15,9 @@ namespace tarnwick {
 namespace {
 
 // The text as the editor may hold it; `changed` tells whether it differs.
-QString representable(const QString& text, bool* changed) {
+QString representable(const TextEncoding& encoding, const QString& text, bool* changed) {
     std::u16string_view units(QStringView(text).utf16(), static_cast<size_t>(text.size()));
-    std::u16string safe = cp932::roundTrip(units);
+    std::u16string safe = encoding.roundTrip(units);
     *changed = safe != units;
     return QString(reinterpret_cast<const QChar*>(safe.data()),
                    static_cast<qsizetype>(safe.size()));
@@ -44,10 +43,10 @@ private:
     bool on_;
 };
 
-bool holdsEscapedLeadByte(const QTextBlock& block) {
+bool holdsEscapedLeadByte(const TextEncoding& encoding, const QTextBlock& block) {
     const QString text = block.text();
     return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return cp932::isEscapedLeadByte(c.unicode()); });
+                       [&](QChar c) { return encoding.isEscapedLeadByte(c.unicode()); });
 }
 
 } // namespace
@@ -56,8 +55,9 @@ bool SqlEditor::nearEscapedLeadByte() const {
     // Typing stays merged into few undo steps as usual; only an edit on a
     // line that holds an escaped lead byte is grouped.
     QTextCursor cursor = textCursor();
-    return !isReadOnly() && (holdsEscapedLeadByte(cursor.block()) ||
-                             holdsEscapedLeadByte(document()->findBlock(cursor.anchor())));
+    return !isReadOnly() &&
+           (holdsEscapedLeadByte(encoding_, cursor.block()) ||
+            holdsEscapedLeadByte(encoding_, document()->findBlock(cursor.anchor())));
 }
 
 SqlEditor::SqlEditor(QWidget* parent) : QPlainTextEdit(parent) {
@@ -76,7 +76,7 @@ SqlEditor::SqlEditor(QWidget* parent) : QPlainTextEdit(parent) {
 void SqlEditor::checkNeighbours(int position, int, int added) {
     QTextDocument* doc = document();
     for (int p : {position - 1, position + added - 1}) {
-        if (p < 0 || !cp932::isEscapedLeadByte(doc->characterAt(p).unicode()))
+        if (p < 0 || !encoding_.isEscapedLeadByte(doc->characterAt(p).unicode()))
             continue;
         QTextBlock block = doc->findBlock(p);
         if (p + 1 >= block.position() + block.length() - 1)
@@ -97,7 +97,7 @@ void SqlEditor::joinEscapedBytes() {
             continue;
         QString text = block.text();
         std::u16string_view units(QStringView(text).utf16(), static_cast<size_t>(text.size()));
-        std::u16string joined = cp932::roundTrip(units);
+        std::u16string joined = encoding_.roundTrip(units);
         if (joined == units)
             continue;
         QString shown(reinterpret_cast<const QChar*>(joined.data()),
@@ -105,7 +105,7 @@ void SqlEditor::joinEscapedBytes() {
         // The caret keeps its byte position.
         QTextCursor caret = textCursor();
         bool caretHere = caret.block() == block && !caret.hasSelection();
-        size_t caretByte = EditorBytes::bytePosition(text, caret.positionInBlock());
+        size_t caretByte = EditorBytes::bytePosition(text, caret.positionInBlock(), encoding_);
 
         QTextCursor edit(block);
         edit.joinPreviousEditBlock();
@@ -113,8 +113,8 @@ void SqlEditor::joinEscapedBytes() {
         edit.insertText(shown);
         edit.endEditBlock();
         if (caretHere) {
-            caret.setPosition(block.position() +
-                              static_cast<int>(EditorBytes::widgetPosition(shown, caretByte)));
+            caret.setPosition(block.position() + static_cast<int>(EditorBytes::widgetPosition(
+                                                     shown, caretByte, encoding_)));
             setTextCursor(caret);
         }
     }
@@ -147,7 +147,7 @@ void SqlEditor::insertFromMimeData(const QMimeData* source) {
     text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
     bool changed = false;
     EditGroup group(textCursor(), true);
-    textCursor().insertText(representable(text, &changed));
+    textCursor().insertText(representable(encoding_, text, &changed));
     ensureCursorVisible();
 }
 
@@ -160,7 +160,7 @@ void SqlEditor::keyPressEvent(QKeyEvent* event) {
     }
     EditGroup group(textCursor(), nearEscapedLeadByte());
     bool changed = false;
-    QString text = representable(event->text(), &changed);
+    QString text = representable(encoding_, event->text(), &changed);
     if (changed && !isReadOnly()) {
         textCursor().insertText(text);
         ensureCursorVisible();
@@ -173,7 +173,7 @@ void SqlEditor::keyPressEvent(QKeyEvent* event) {
 void SqlEditor::inputMethodEvent(QInputMethodEvent* event) {
     EditGroup group(textCursor(), nearEscapedLeadByte());
     bool changed = false;
-    QString commit = representable(event->commitString(), &changed);
+    QString commit = representable(encoding_, event->commitString(), &changed);
     if (changed) {
         QInputMethodEvent safe(event->preeditString(), event->attributes());
         safe.setCommitString(commit, event->replacementStart(), event->replacementLength());

@@ -1,14 +1,17 @@
 #pragma once
 // The SQL editor widget: plain text, no wrap, both scroll bars, Tab types a
 // tab, tab stops every 8 half-width characters of its font (whatever font
-// it is given). Copy, cut and drag offer text/plain only. Text that CP932 cannot hold is turned
-// into what it reads back as
-// ('?' for an emoji) when it enters the editor by typing, input method,
+// it is given). Copy, cut and drag offer text/plain only. The text is held
+// in a character set (Shift-JIS unless setEncoding() says otherwise): text
+// that the set cannot hold is turned into what it reads back as ('?' for an
+// emoji in Shift-JIS) when it enters the editor by typing, input method,
 // paste or drop. An escaped lead byte (a stray byte of a broken double-byte
 // character) that an edit puts before a trail byte is joined with it right
 // after the edit, in the same undo step, so what the screen shows is always
 // what the bytes read back as.
 // Thread: user-interface thread.
+#include "TextEncoding.h"
+
 #include <QPlainTextEdit>
 #include <QSet>
 
@@ -18,6 +21,11 @@ class SqlEditor : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit SqlEditor(QWidget* parent = nullptr);
+
+    // The character set of the editor's bytes (EditorBytes). Set it before
+    // the text: the widget's text is not converted.
+    const TextEncoding& encoding() const { return encoding_; }
+    void setEncoding(const TextEncoding& encoding) { encoding_ = encoding; }
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
@@ -32,6 +40,7 @@ private:
     void checkNeighbours(int position, int removed, int added);
     void joinEscapedBytes();
 
+    TextEncoding encoding_;
     // Blocks where an escaped lead byte got a new right-hand neighbour.
     QSet<int> pendingBlocks_;
 };

@@ -60,6 +60,15 @@ const RunCase RunCases[] = {
      "wStrSQL = wStrSQL & \"FROM \x95\x5c \"\r\n"},
     {"CppVarOption", {"cpp", "--var", "m_sql"}, "A", "m_sql  = \"\";\r\nm_sql += \"A \";\r\n"},
     {"VbVarEqualsForm", {"vb", "--var=x"}, "A\r\n", "x = \"\"\r\nx = x & \"A \"\r\n"},
+    // UTF-8 and EUC-JP bytes pass through as they came ("表" in each).
+    {"VbUtf8",
+     {"vb", "--encoding", "utf-8"},
+     "SELECT '\xE8\xA1\xA8'",
+     "wStrSQL = \"\"\r\nwStrSQL = wStrSQL & \"SELECT '\xE8\xA1\xA8' \"\r\n"},
+    {"ExtractEucJp",
+     {"extract", "--encoding=euc-jp"},
+     "s = \"\xC9\xBD\" ' \xC9\xBD\r\n",
+     "\xC9\xBD\r\n"},
     {"OstrandDashIsStdin", {"ostrand", "-"}, "A", "print( \r\n\t\"A \"\r\n);\r\n"},
     {"ExtractShiftJis",
      {"extract"},
@@ -123,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(Args, CliUsageTest,
                                            std::vector<std::string>{"convert"},
                                            std::vector<std::string>{"vb", "--var"},
                                            std::vector<std::string>{"vb", "a.sql", "b.sql"},
-                                           std::vector<std::string>{"cpp", "--verbose"}));
+                                           std::vector<std::string>{"cpp", "--verbose"},
+                                           std::vector<std::string>{"vb", "--encoding", "latin1"},
+                                           std::vector<std::string>{"vb", "--encoding"}));
 
 TEST(CliHelp, PrintsUsageToStdoutAndExitsZero) {
     const ChildResult r = runTool({"vb", "--help"}, "");

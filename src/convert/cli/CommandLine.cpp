@@ -68,6 +68,21 @@ ParsedCommandLine parseCommandLine(std::span<const char* const> args) {
             parsed.invocation.variableName = arg.substr(6);
             continue;
         }
+        if (!optionsEnded && (arg == "--encoding" || arg.starts_with("--encoding="))) {
+            std::string_view value;
+            if (arg == "--encoding") {
+                if (i + 1 == args.size())
+                    return usage("--encoding needs auto, sjis, utf-8 or euc-jp");
+                value = args[++i];
+            } else {
+                value = arg.substr(11);
+            }
+            if (value != "auto" && value != "sjis" && value != "utf-8" && value != "euc-jp")
+                return usage("--encoding takes auto, sjis, utf-8 or euc-jp, not \"" +
+                             std::string(value) + "\"");
+            parsed.invocation.encoding = std::string(value);
+            continue;
+        }
         if (!optionsEnded && arg.size() > 1 && arg[0] == '-')
             return usage("unknown option \"" + std::string(arg) + "\"");
         if (haveFile)
@@ -80,11 +95,13 @@ ParsedCommandLine parseCommandLine(std::span<const char* const> args) {
 }
 
 std::string_view usageLine() {
-    return "usage: tarnwick-convert extract|vb|cpp|ostrand|format [--var NAME] [FILE]";
+    return "usage: tarnwick-convert extract|vb|cpp|ostrand|format [--var NAME] [--encoding SET] "
+           "[FILE]";
 }
 
 std::string_view helpText() {
-    return "usage: tarnwick-convert extract|vb|cpp|ostrand|format [--var NAME] [FILE]\n"
+    return "usage: tarnwick-convert extract|vb|cpp|ostrand|format [--var NAME] [--encoding SET] "
+           "[FILE]\n"
            "\n"
            "Converts between program code and bare SQL. Reads the bytes of FILE (or\n"
            "standard input when FILE is missing or \"-\") and writes the result bytes\n"
@@ -100,6 +117,13 @@ std::string_view helpText() {
            "            comma (the whole input is held in memory)\n"
            "\n"
            "  --var NAME  variable name for vb and cpp (default wStrSQL)\n"
+           "  --encoding auto|sjis|utf-8|euc-jp\n"
+           "              the input's character set (default auto: as the editor\n"
+           "              decides, from NLS_LANG or else the bytes). The output keeps\n"
+           "              the input's set. Every conversion reads quotes, comment\n"
+           "              marks and line ends as bytes, which no byte of a multi-byte\n"
+           "              character can be in any of these sets, so each converts\n"
+           "              the same way\n"
            "  --help      show this text\n"
            "\n"
            "Exit status: 0 converted; 1 refused (the input already looks like the\n"

@@ -1,6 +1,7 @@
 #pragma once
 // Command line of tarnwick-convert:
-//   tarnwick-convert extract|vb|cpp|ostrand|format [--var NAME] [FILE]
+//   tarnwick-convert extract|vb|cpp|ostrand|format [--var NAME]
+//                    [--encoding auto|sjis|utf-8|euc-jp] [FILE]
 //
 // Contract: parseCommandLine() looks only at its arguments (program name
 // excluded) and never fails; a bad command line comes back as Usage with a
@@ -22,6 +23,9 @@ struct Invocation {
     Command command = Command::Extract;
     std::string variableName = "wStrSQL";
     std::string file; // empty: standard input
+    // auto, sjis, utf-8 or euc-jp: the conversions read the same bytes in
+    // every one of them (see helpText()).
+    std::string encoding = "auto";
 };
 
 struct ParsedCommandLine {

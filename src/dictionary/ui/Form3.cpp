@@ -168,8 +168,10 @@ void Form3::ListBox1DblClick() {
     main.setSelection(at, 0);
     // Inserted through the cursor so the main editor's undo history stays.
     QTextCursor cursor = context_.mainEditor.textCursor();
-    cursor.insertText(EditorBytes::toWidgetText(" " + name + " "));
-    main.setSelection(at + name.size() + 2, 0);
+    QString inserted = EditorBytes::toWidgetText(" " + name + " ");
+    cursor.insertText(inserted);
+    // The main editor may hold another character set than the dictionary's.
+    main.setSelection(at + EditorBytes::fromWidgetText(inserted, main.encoding()).size(), 0);
 }
 
 } // namespace tarnwick::dictionary

@@ -5,6 +5,7 @@
 #include "Sjis.h"
 #include "SqlEditor.h"
 #include "StatementPreparation.h"
+#include "TextEncoding.h"
 #include "UserDialogs.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,6 +17,8 @@ namespace {
 const QString MessageTitle = u"メッセージ"_s;
 const QString ServerErrorTitle = u"Oracleエラーメッセージ"_s;
 const QString NoErrors = u"エラーはありません"_s;
+const QString NotInShiftJis =
+    u"Shift_JIS で表せない文字が含まれているため、この文はデータベースに送れません。"_s;
 const QString CannotCheck =
     u"この文は実行するとロールバックできないため、実行せずにチェックすることはできません。"_s;
 
@@ -57,8 +60,21 @@ void StatementCommands::connect() {
 
 void StatementCommands::MarkErrorToken(long long start) {
     EditorBytes bytes(editor_);
-    TokenSelection token = errorTokenSelection(bytes.text(), start);
-    bytes.setSelection(token.start, token.length);
+    if (bytes.encoding().kind() == TextEncoding::Kind::ShiftJis) {
+        TokenSelection token = errorTokenSelection(bytes.text(), start);
+        bytes.setSelection(token.start, token.length);
+    } else {
+        // The position counts bytes of the Shift-JIS text that was sent:
+        // the token is found there and carried over through the widget's
+        // characters, which both texts share.
+        QString shown = editor_.toPlainText();
+        TokenSelection token = errorTokenSelection(EditorBytes::fromWidgetText(shown), start);
+        qsizetype from = EditorBytes::widgetPosition(shown, token.start);
+        qsizetype to = EditorBytes::widgetPosition(shown, token.start + token.length);
+        size_t begin = EditorBytes::bytePosition(shown, from, bytes.encoding());
+        size_t end = EditorBytes::bytePosition(shown, to, bytes.encoding());
+        bytes.setSelection(begin, end - begin);
+    }
     editor_.ensureCursorVisible();
 }
 
@@ -103,7 +119,18 @@ void StatementCommands::ReportActionError(bool resetAtRead,
 std::string StatementCommands::editorTextAfterConnecting() {
     editor_.setFocus();
     connect();
-    return EditorBytes(editor_).text();
+    EditorBytes bytes(editor_);
+    if (bytes.encoding().kind() == TextEncoding::Kind::ShiftJis)
+        return bytes.text();
+    // The database interface takes Shift-JIS text. A character it cannot
+    // hold is not sent as '?': the statement is refused instead.
+    QString shown = editor_.toPlainText();
+    std::u16string_view units(QStringView(shown).utf16(), static_cast<size_t>(shown.size()));
+    if (TextEncoding::shiftJis().roundTrip(units) != units) {
+        dialogs_.showMessage(parent_, MessageTitle, NotInShiftJis);
+        return {};
+    }
+    return EditorBytes::fromWidgetText(shown);
 }
 
 void StatementCommands::OracleO1Click() {

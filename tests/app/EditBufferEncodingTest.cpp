@@ -1,0 +1,144 @@
+// Edit buffers in the character set SQL*Plus wrote them in: the text reads
+// as written, every command counts bytes of that set, the status bar counts
+// display columns, and the buffer goes back byte for byte.
+#include "Form1Harness.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+using tarnwick::test::Form1Harness;
+
+class EditBufferEncodingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { qputenv("XDG_DATA_HOME", QDir::currentPath().toUtf8() + "/data"); }
+    void cleanup() { qunsetenv("NLS_LANG"); }
+    void readsShowsAndWritesBack_data();
+    void readsShowsAndWritesBack();
+    void caseConversionInUtf8();
+    void errorPositionAfterJapaneseTextInUtf8();
+    void charactersShiftJisCannotHoldAreNotSentAsQuestionMarks();
+};
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+QString encodingShown(tarnwick::Form1& form) {
+    return form.findChild<QLabel*>(u"EncodingLabel"_s)->text();
+}
+
+// Starts the window on a buffer with these bytes and NLS_LANG.
+tarnwick::Form1& startOn(Form1Harness& h, const QByteArray& bytes, const QByteArray& nlsLang) {
+    if (nlsLang.isEmpty())
+        qunsetenv("NLS_LANG");
+    else
+        qputenv("NLS_LANG", nlsLang);
+    writeFile(h.path(u"afiedt.buf"_s), bytes);
+    return h.start({h.path(u"afiedt.buf"_s).toStdString()});
+}
+
+} // namespace
+
+void EditBufferEncodingTest::readsShowsAndWritesBack_data() {
+    QTest::addColumn<QByteArray>("nlsLang");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QString>("status"); // caret at the end of the first line
+
+    // SELECT '日本語', 'ｶﾅ～' FROM DUAL in each set.
+    QTest::newRow("UTF-8 found from the bytes")
+        << QByteArray()
+        << QByteArray("SELECT '\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E', "
+                      "'\xEF\xBD\xB6\xEF\xBE\x85\xEF\xBD\x9E' FROM DUAL\r\n/\r\n")
+        << u"SELECT '日本語', 'ｶﾅ～' FROM DUAL"_s << u"UTF-8"_s << u"34桁 1行"_s;
+    QTest::newRow("Shift-JIS found from the bytes")
+        << QByteArray()
+        << QByteArray("SELECT '\x93\xFA\x96\x7B\x8C\xEA', '\xB6\xC5\x81\x60' FROM DUAL\r\n/\r\n")
+        << u"SELECT '日本語', 'ｶﾅ～' FROM DUAL"_s << u"Shift_JIS"_s << u"34桁 1行"_s;
+    QTest::newRow("EUC-JP named by NLS_LANG")
+        << QByteArray("JAPANESE_JAPAN.JA16EUC")
+        << QByteArray(
+               "SELECT '\xC6\xFC\xCB\xDC\xB8\xEC', '\x8E\xB6\x8E\xC5\xA1\xC1' FROM DUAL\r\n/\r\n")
+        << u"SELECT '日本語', 'ｶﾅ～' FROM DUAL"_s << u"EUC-JP"_s << u"34桁 1行"_s;
+    // 𠮷 and 😀 are full-width, é half-width; none is in Shift-JIS.
+    QTest::newRow("UTF-8 beyond Shift-JIS")
+        << QByteArray("JAPANESE_JAPAN.AL32UTF8")
+        << QByteArray("SELECT '\xF0\xA0\xAE\xB7\xF0\x9F\x98\x80\xC3\xA9'\r\n/\r\n")
+        << u"SELECT '𠮷😀é'"_s << u"UTF-8"_s << u"15桁 1行"_s;
+}
+
+void EditBufferEncodingTest::readsShowsAndWritesBack() {
+    QFETCH(QByteArray, nlsLang);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, shown);
+    QFETCH(QString, set);
+    QFETCH(QString, status);
+    Form1Harness h;
+    tarnwick::Form1& form = startOn(h, file, nlsLang);
+    QCOMPARE(form.RichEdit1()->toPlainText(), shown);
+    QCOMPARE(encodingShown(form), set);
+
+    QTextCursor caret = form.RichEdit1()->textCursor();
+    caret.movePosition(QTextCursor::EndOfBlock);
+    form.RichEdit1()->setTextCursor(caret);
+    QCOMPARE(form.statusText(), status);
+
+    form.close();
+    QCOMPARE(readFile(h.path(u"afiedt.buf"_s)), file);
+}
+
+// A continuation byte of UTF-8 may look like a Shift-JIS lead byte: "Ä" is
+// C3 84, and 84 would swallow the letter after it.
+void EditBufferEncodingTest::caseConversionInUtf8() {
+    Form1Harness h;
+    tarnwick::Form1& form = startOn(h, "select '\xC3\x84' a\r\n/\r\n", {});
+    form.N8Click();
+    QCOMPARE(form.RichEdit1()->toPlainText(), u"SELECT 'Ä' A"_s);
+}
+
+void EditBufferEncodingTest::errorPositionAfterJapaneseTextInUtf8() {
+    Form1Harness h;
+    tarnwick::Form1& form =
+        startOn(h, "SELECT '\xE6\x97\xA5\xE6\x9C\xAC' AS A, NOSUCH FROM DUAL\r\n/\r\n", {});
+    h.state.ConnectString = "sqlite:" + h.path(u"t.db"_s).toStdString();
+    h.state.UserPassword = "scott/";
+    h.state.LogonChanged = 1;
+    form.OracleO1Click();
+    QCOMPARE(h.dialogs.messages.size(), 1);
+    QCOMPARE(h.dialogs.messages[0].title, u"Oracleエラーメッセージ"_s);
+    // NOSUCH starts at character 18, byte 22 of the UTF-8 text (20 in Shift-JIS).
+    QTextCursor selected = form.RichEdit1()->textCursor();
+    QCOMPARE(selected.selectedText(), u"NOSUCH"_s);
+    QCOMPARE(h.selection().start, size_t(22));
+    QCOMPARE(h.selection().length, size_t(6));
+}
+
+void EditBufferEncodingTest::charactersShiftJisCannotHoldAreNotSentAsQuestionMarks() {
+    Form1Harness h;
+    tarnwick::Form1& form =
+        startOn(h, "INSERT INTO T VALUES ('\xF0\xA0\xAE\xB7')\r\n/\r\n", "AMERICAN_AMERICA.UTF8");
+    h.state.ConnectString = "sqlite:" + h.path(u"t.db"_s).toStdString();
+    h.state.UserPassword = "scott/";
+    h.state.LogonChanged = 1;
+    form.R2Click();
+    QCOMPARE(h.dialogs.questions.size(), 0);
+    QCOMPARE(h.dialogs.messages.size(), 1);
+    QVERIFY(h.dialogs.messages[0].text.contains(u"Shift_JIS で表せない文字"_s));
+}
+
+QTEST_MAIN(EditBufferEncodingTest)
+#include "EditBufferEncodingTest.moc"
