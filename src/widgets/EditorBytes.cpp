@@ -83,7 +83,7 @@ size_t EditorBytes::byteOffset(int charPos) const {
     size_t bytes = 0;
     for (QTextBlock block = editor_.document()->begin(); block != target; block = block.next())
         bytes += bytePosition(block.text(), block.length() - 1, *encoding_) + 2;
-    return bytes + bytePosition(target.text(), charPos - target.position());
+    return bytes + bytePosition(target.text(), charPos - target.position(), *encoding_);
 }
 
 int EditorBytes::charOffset(size_t bytePos) const {

@@ -64,21 +64,21 @@ void EditBufferEncodingTest::readsShowsAndWritesBack_data() {
         << QByteArray()
         << QByteArray("SELECT '\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E', "
                       "'\xEF\xBD\xB6\xEF\xBE\x85\xEF\xBD\x9E' FROM DUAL\r\n/\r\n")
-        << u"SELECT '日本語', 'ｶﾅ～' FROM DUAL"_s << u"UTF-8"_s << u"34桁 1行"_s;
+        << u"SELECT '日本語', 'ｶﾅ～' FROM DUAL\n"_s << u"UTF-8"_s << u"34桁 1行"_s;
     QTest::newRow("Shift-JIS found from the bytes")
         << QByteArray()
         << QByteArray("SELECT '\x93\xFA\x96\x7B\x8C\xEA', '\xB6\xC5\x81\x60' FROM DUAL\r\n/\r\n")
-        << u"SELECT '日本語', 'ｶﾅ～' FROM DUAL"_s << u"Shift_JIS"_s << u"34桁 1行"_s;
+        << u"SELECT '日本語', 'ｶﾅ～' FROM DUAL\n"_s << u"Shift_JIS"_s << u"34桁 1行"_s;
     QTest::newRow("EUC-JP named by NLS_LANG")
         << QByteArray("JAPANESE_JAPAN.JA16EUC")
         << QByteArray(
                "SELECT '\xC6\xFC\xCB\xDC\xB8\xEC', '\x8E\xB6\x8E\xC5\xA1\xC1' FROM DUAL\r\n/\r\n")
-        << u"SELECT '日本語', 'ｶﾅ～' FROM DUAL"_s << u"EUC-JP"_s << u"34桁 1行"_s;
+        << u"SELECT '日本語', 'ｶﾅ～' FROM DUAL\n"_s << u"EUC-JP"_s << u"34桁 1行"_s;
     // 𠮷 and 😀 are full-width, é half-width; none is in Shift-JIS.
     QTest::newRow("UTF-8 beyond Shift-JIS")
         << QByteArray("JAPANESE_JAPAN.AL32UTF8")
         << QByteArray("SELECT '\xF0\xA0\xAE\xB7\xF0\x9F\x98\x80\xC3\xA9'\r\n/\r\n")
-        << u"SELECT '𠮷😀é'"_s << u"UTF-8"_s << u"15桁 1行"_s;
+        << u"SELECT '𠮷😀é'\n"_s << u"UTF-8"_s << u"15桁 1行"_s;
 }
 
 void EditBufferEncodingTest::readsShowsAndWritesBack() {
@@ -107,7 +107,7 @@ void EditBufferEncodingTest::caseConversionInUtf8() {
     Form1Harness h;
     tarnwick::Form1& form = startOn(h, "select '\xC3\x84' a\r\n/\r\n", {});
     form.N8Click();
-    QCOMPARE(form.RichEdit1()->toPlainText(), u"SELECT 'Ä' A"_s);
+    QCOMPARE(form.RichEdit1()->toPlainText(), u"SELECT 'Ä' A\n"_s);
 }
 
 void EditBufferEncodingTest::errorPositionAfterJapaneseTextInUtf8() {
