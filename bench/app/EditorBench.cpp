@@ -147,16 +147,18 @@ struct CommandFigures {
 // out. The caret status handler, run by cursorPositionChanged, is part of
 // both runs as well.
 CommandFigures measureCommand(Form1Harness& harness, const char* actionName,
-                              std::string (*transform)(std::string_view),
-                              const std::string& original, int repetitions) {
+                              const std::function<std::string(std::string_view)>& transform,
+                              const std::string& original, int repetitions,
+                              const tarnwick::TextEncoding& encoding) {
     tarnwick::SqlEditor& editor = *harness.form->RichEdit1();
+    editor.setEncoding(encoding);
     QAction* action = harness.form->findChild<QAction*>(QString::fromLatin1(actionName));
     if (!action)
         qFatal("no action %s", actionName);
 
-    const QString before = EditorBytes::toWidgetText(original);
+    const QString before = EditorBytes::toWidgetText(original, encoding);
     const std::string expected = transform(original);
-    const QString after = EditorBytes::toWidgetText(expected);
+    const QString after = EditorBytes::toWidgetText(expected, encoding);
 
     auto reset = [&] {
         editor.setPlainText(before);
@@ -173,7 +175,7 @@ CommandFigures measureCommand(Form1Harness& harness, const char* actionName,
                                {"fromWidgetText()", {}}, {"transform", {}},
                                {"replaceText()", {}},    {"setSelection(0, 0)", {}},
                                {"event loop after", {}}};
-    const bool withSelection = transform != &textcommands::toUpper;
+    const bool withSelection = std::string_view(actionName) != "N8";
 
     std::vector<double> commandMs, plainMs;
     for (int i = 0; i < repetitions; ++i) {
@@ -208,7 +210,7 @@ CommandFigures measureCommand(Form1Harness& harness, const char* actionName,
         }
         QString widget = editor.toPlainText();
         lap();
-        std::string text = EditorBytes::fromWidgetText(widget);
+        std::string text = EditorBytes::fromWidgetText(widget, encoding);
         lap();
         std::string result = transform(text);
         lap();
@@ -364,12 +366,22 @@ int main(int argc, char** argv) {
                     static_cast<size_t>(EditorBytes::toWidgetText(text).size()));
         char size[16];
         std::snprintf(size, sizeof size, "%zuMB", megabytes);
-        CommandFigures upper =
-            measureCommand(harness, "N8", &textcommands::toUpper, text, repetitions);
-        reportCommand("upper case (N8)", size, upper);
         auto indentAll = [](std::string_view t) { return textcommands::indent(t, 0, 0); };
-        CommandFigures indent = measureCommand(harness, "N12", +indentAll, text, repetitions);
-        reportCommand("indent, no selection (N12)", size, indent);
+        const tarnwick::TextEncoding sjis = tarnwick::TextEncoding::shiftJis();
+        auto upperSjis = [&](std::string_view t) { return textcommands::toUpper(t, sjis); };
+        reportCommand("upper case (N8)", size,
+                      measureCommand(harness, "N8", upperSjis, text, repetitions, sjis));
+        reportCommand("indent, no selection (N12)", size,
+                      measureCommand(harness, "N12", indentAll, text, repetitions, sjis));
+        // The same text as a UTF-8 edit buffer holds it.
+        const tarnwick::TextEncoding utf8 = tarnwick::TextEncoding::utf8();
+        std::string utf8Text = utf8.encode(sjis.decode(text));
+        auto upperUtf8 = [&](std::string_view t) { return textcommands::toUpper(t, utf8); };
+        reportCommand("upper case (N8), UTF-8", size,
+                      measureCommand(harness, "N8", upperUtf8, utf8Text, repetitions, utf8));
+        reportCommand("indent (N12), UTF-8", size,
+                      measureCommand(harness, "N12", indentAll, utf8Text, repetitions, utf8));
+        harness.form->RichEdit1()->setEncoding(sjis);
         if (megabytes == 10)
             large = std::move(text);
     }

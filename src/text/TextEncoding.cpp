@@ -221,44 +221,47 @@ size_t decodeUtf8(std::string_view in, char16_t* out, bool joinCrLf) {
     return n;
 }
 
-void appendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | code >> 6);
-        out += static_cast<char>(0x80 | (code & 0x3F));
+char* putUtf8(char* o, char32_t code) {
+    if (code < 0x800) {
+        *o++ = static_cast<char>(0xC0 | code >> 6);
     } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | code >> 12);
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
+        *o++ = static_cast<char>(0xE0 | code >> 12);
+        *o++ = static_cast<char>(0x80 | (code >> 6 & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | code >> 18);
-        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
+        *o++ = static_cast<char>(0xF0 | code >> 18);
+        *o++ = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        *o++ = static_cast<char>(0x80 | (code >> 6 & 0x3F));
     }
+    *o++ = static_cast<char>(0x80 | (code & 0x3F));
+    return o;
 }
 
+// One pass into a buffer sized for the worst case (3 bytes a unit), as the
+// CP932 encoder does: it runs on every whole-text command.
 template <bool SplitLf> std::string encodeUtf8(std::u16string_view in) {
     std::string out;
-    out.reserve(in.size() * 3);
+    out.resize(in.size() * 3);
+    char* o = out.data();
     for (size_t i = 0; i < in.size(); ++i) {
         char16_t c = in[i];
-        if (SplitLf && c == u'\n') {
-            out += "\r\n";
+        if (c < 0x80) {
+            if (SplitLf && c == u'\n')
+                *o++ = '\r';
+            *o++ = static_cast<char>(c);
         } else if (isEscape(c)) {
-            out += static_cast<char>(c - EscapeBase);
+            *o++ = static_cast<char>(c - EscapeBase);
         } else if (c >= 0xD800 && c < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
                    in[i + 1] < 0xE000) {
-            appendUtf8(out,
-                       0x10000 + (static_cast<char32_t>(c - 0xD800) << 10) + (in[i + 1] - 0xDC00));
+            o = putUtf8(o,
+                        0x10000 + (static_cast<char32_t>(c - 0xD800) << 10) + (in[i + 1] - 0xDC00));
             ++i;
         } else if (c >= 0xD800 && c < 0xE000) {
-            out += '?';
+            *o++ = '?';
         } else {
-            appendUtf8(out, c);
+            o = putUtf8(o, c);
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 
