@@ -43,6 +43,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sqlite3.h>
 #include <string>
@@ -173,9 +174,19 @@ void waitUntil(const std::function<bool()>& done) {
     }
 }
 
+// Milliseconds of processor time the calling thread has used.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 struct Fill {
     double ms;
     double worstStallMs;
+    // Of the worst gap between two ticks, the time the thread ran: the
+    // rest it waited for a processor.
+    double worstStallRanMs;
     int batches;
     std::int64_t rows;
     double firstRowsMs; // until the grid has painted rows
@@ -185,12 +196,20 @@ struct Fill {
 // is applied.
 Fill fill(Form2& form, const std::shared_ptr<Database>& database) {
     double worstStall = 0;
+    double worstStallRan = 0;
+    double tickCpu = threadCpuMs();
     QElapsedTimer tick;
     QTimer timer;
     timer.setInterval(5);
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &form, [&] {
-        worstStall = std::max(worstStall, tick.nsecsElapsed() / 1e6 - 5.0);
+        double late = tick.nsecsElapsed() / 1e6 - 5.0;
+        double cpu = threadCpuMs();
+        if (late > worstStall) {
+            worstStall = late;
+            worstStallRan = cpu - tickCpu;
+        }
+        tickCpu = cpu;
         tick.restart();
     });
     bool ended = false;
@@ -213,13 +232,18 @@ Fill fill(Form2& form, const std::shared_ptr<Database>& database) {
     form.StringGrid1()->viewport()->installEventFilter(&watch);
     form.StartFetch(Query, database);
     tick.start();
+    tickCpu = threadCpuMs();
     timer.start();
     QEventLoop loop;
     QObject::connect(&form.controller(), &FetchController::fillEnded, &loop, &QEventLoop::quit);
     if (!ended)
         loop.exec();
-    Fill result{msSince(start), worstStall, form.controller().appliedBatches(),
-                form.model().deliveredRows(), firstRows};
+    Fill result{msSince(start),
+                worstStall,
+                worstStallRan,
+                form.controller().appliedBatches(),
+                form.model().deliveredRows(),
+                firstRows};
     timer.stop();
     form.StringGrid1()->viewport()->removeEventFilter(&watch);
     QObject::disconnect(resetConnection);
@@ -330,8 +354,9 @@ int main(int argc, char* argv[]) {
     double worstStall = 0;
     int maxBatches = 0;
     for (const Fill& f : fills) {
-        std::printf("fill: %.0f ms, worst timer lateness %.1f ms, %d batches\n", f.ms,
-                    f.worstStallMs, f.batches);
+        std::printf("fill: %.0f ms, worst timer lateness %.1f ms (the thread ran %.1f ms of "
+                    "it), %d batches\n",
+                    f.ms, f.worstStallMs, f.worstStallRanMs, f.batches);
         fillTimes.push_back(f.ms);
         worstStall = std::max(worstStall, f.worstStallMs);
         maxBatches = std::max(maxBatches, f.batches);
@@ -354,67 +379,6 @@ int main(int argc, char* argv[]) {
             return form.StringGrid1()->cornerText().startsWith(QString::fromUtf8("ｶｳﾝﾄ中"));
         }));
     }
-
-    // Long cells: PageDown, then the 10M fill (its memory would count in
-    // nothing above).
-    fillWith(form, database, LongCellQuery);
-    std::vector<double> pages = pageDowns(form, 20);
-    std::int64_t longRows = form.model().deliveredRows();
-    fillWith(form, database, "SELECT 1 FROM DUAL");
-
-    Fill tenMillion{};
-    double engineFirst10 = 0;
-    if (path10 != "-") {
-        auto database10 = std::make_shared<Database>(
-            makeCallLock(), std::shared_ptr<EngineConnection>(openEngine(path10, "bench/bench")));
-        std::vector<double> first10;
-        for (int k = 0; k < 3; ++k)
-            first10.push_back(engineFirstRow(database10));
-        engineFirst10 = median(first10);
-        tenMillion = fill(form, database10);
-        std::printf("10M fill: %.0f ms, worst timer lateness %.1f ms, %d batches\n", tenMillion.ms,
-                    tenMillion.worstStallMs, tenMillion.batches);
-        fillWith(form, database10, "SELECT 1 FROM DUAL");
-    }
-
-    std::printf("EMP_BIG: %lld rows x 8 columns, %.1f MB of cell text (sqlite3_column_text)\n",
-                static_cast<long long>(bare.rows), bare.textBytes / 1e6);
-    std::printf("bare sqlite3_step/sqlite3_column_text loop: %.0f ms; fill: %.0f ms (%lld rows)\n",
-                bareMs, fillMs, static_cast<long long>(first.rows));
-    line("fill time / bare loop", fillMs / bareMs, "x", 1.3);
-    std::printf("  of which the engine's calls alone (RecordCount, readRow, MoveNext): %.0f ms "
-                "= %.2f x the bare loop\n",
-                median(engineTimes), median(engineTimes) / bareMs);
-    std::printf("peak RSS added by the fill: %.1f MB (model cells %.1f MB)\n",
-                (peak - before) / 1024.0, stored / 1e6);
-    line("peak RSS added / cell text bytes", (peak - before) * 1024.0 / bare.textBytes, "x", 1.6);
-    line("worst lateness of a 5 ms timer, 1M fills", worstStall, "ms", 30);
-    line("StopFetch between rows (worst of 5)",
-         *std::max_element(betweenRows.begin(), betweenRows.end()), "ms", 5);
-    line("StopFetch during a sorted open (worst of 5)",
-         *std::max_element(duringOpen.begin(), duringOpen.end()), "ms", 50);
-    std::printf("%-46s %10.2f ms (no goal)\n", "StopFetch while counting (worst of 5)",
-                *std::max_element(duringCount.begin(), duringCount.end()));
-    line("queued events (batches) per fill (worst)", maxBatches, "", 1000);
-    double firstRows1 = median({fills[0].firstRowsMs, fills[1].firstRowsMs, fills[2].firstRowsMs});
-    std::printf("engine's time to its first row: %.1f ms (1M), %.1f ms (10M)\n",
-                median(engineFirst), engineFirst10);
-    std::printf("first rows on screen after StartFetch: %.1f ms (1M, median of 3), %.1f ms "
-                "(10M)\n",
-                firstRows1, tenMillion.firstRowsMs);
-    line("first rows - engine's first row, 1M", firstRows1 - median(engineFirst), "ms", 100);
-    if (path10 != "-") {
-        std::printf("10M: %lld rows in %.0f ms\n", static_cast<long long>(tenMillion.rows),
-                    tenMillion.ms);
-        line("first rows - engine's first row, 10M", tenMillion.firstRowsMs - engineFirst10, "ms",
-             100);
-        line("worst lateness of a 5 ms timer, 10M fill", tenMillion.worstStallMs, "ms", 30);
-    }
-    std::printf("long cells: %lld rows, two cells of 50,000 characters each; PageDown median "
-                "%.1f ms\n",
-                static_cast<long long>(longRows), median(pages));
-    line("PageDown over long cells (worst of 20)", *std::max_element(pages.begin(), pages.end()),
-         "ms", 50);
 
     // 9. A locked database, on a file of its own (the shared table is left alone).
     std::string lockedPath = "/tmp/tarnwick-bench-locked-" + std::to_string(getpid()) + ".db";
@@ -458,5 +422,74 @@ int main(int argc, char* argv[]) {
                 before / 1024.0, filled / 1024.0, static_cast<long long>(full.rows));
     line("RSS above before the fill, result replaced", (replaced - before) / 1024.0, "MB", 50);
     line("RSS above before the fill, window closed", (closed - before) / 1024.0, "MB", 50);
+
+    // Long cells and the 10M fill come last: what the view keeps of ten
+    // million rows would count in the memory figures above.
+    // PageDown over ordinary cells, the reference for the long ones.
+    fillWith(form, database, "SELECT * FROM EMP_BIG WHERE EMPNO <= 2000");
+    std::vector<double> shortPages = pageDowns(form, 20);
+    fillWith(form, database, LongCellQuery);
+    std::vector<double> pages = pageDowns(form, 20);
+    std::int64_t longRows = form.model().deliveredRows();
+    fillWith(form, database, "SELECT 1 FROM DUAL");
+
+    Fill tenMillion{};
+    double engineFirst10 = 0;
+    if (path10 != "-") {
+        auto database10 = std::make_shared<Database>(
+            makeCallLock(), std::shared_ptr<EngineConnection>(openEngine(path10, "bench/bench")));
+        std::vector<double> first10;
+        for (int k = 0; k < 3; ++k)
+            first10.push_back(engineFirstRow(database10));
+        engineFirst10 = median(first10);
+        tenMillion = fill(form, database10);
+        std::printf("10M fill: %.0f ms, worst timer lateness %.1f ms (the thread ran %.1f ms of "
+                    "it), %d batches\n",
+                    tenMillion.ms, tenMillion.worstStallMs, tenMillion.worstStallRanMs,
+                    tenMillion.batches);
+        fillWith(form, database10, "SELECT 1 FROM DUAL");
+    }
+
+    std::printf("EMP_BIG: %lld rows x 8 columns, %.1f MB of cell text (sqlite3_column_text)\n",
+                static_cast<long long>(bare.rows), bare.textBytes / 1e6);
+    std::printf("bare sqlite3_step/sqlite3_column_text loop: %.0f ms; fill: %.0f ms (%lld rows)\n",
+                bareMs, fillMs, static_cast<long long>(first.rows));
+    line("fill time / bare loop", fillMs / bareMs, "x", 1.3);
+    std::printf("  of which the engine's calls alone (RecordCount, readRow, MoveNext): %.0f ms "
+                "= %.2f x the bare loop\n",
+                median(engineTimes), median(engineTimes) / bareMs);
+    std::printf("peak RSS added by the fill: %.1f MB (model cells %.1f MB)\n",
+                (peak - before) / 1024.0, stored / 1e6);
+    line("peak RSS added / cell text bytes", (peak - before) * 1024.0 / bare.textBytes, "x", 1.6);
+    line("worst lateness of a 5 ms timer, 1M fills", worstStall, "ms", 30);
+    line("StopFetch between rows (worst of 5)",
+         *std::max_element(betweenRows.begin(), betweenRows.end()), "ms", 5);
+    line("StopFetch during a sorted open (worst of 5)",
+         *std::max_element(duringOpen.begin(), duringOpen.end()), "ms", 50);
+    std::printf("%-46s %10.2f ms (no goal)\n", "StopFetch while counting (worst of 5)",
+                *std::max_element(duringCount.begin(), duringCount.end()));
+    line("queued events (batches) per fill (worst)", maxBatches, "", 1000);
+    double firstRows1 = median({fills[0].firstRowsMs, fills[1].firstRowsMs, fills[2].firstRowsMs});
+    std::printf("engine's time to its first row: %.1f ms (1M), %.1f ms (10M)\n",
+                median(engineFirst), engineFirst10);
+    std::printf("first rows on screen after StartFetch: %.1f ms (1M, median of 3), %.1f ms "
+                "(10M)\n",
+                firstRows1, tenMillion.firstRowsMs);
+    line("first rows - engine's first row, 1M", firstRows1 - median(engineFirst), "ms", 100);
+    if (path10 != "-") {
+        std::printf("10M: %lld rows in %.0f ms\n", static_cast<long long>(tenMillion.rows),
+                    tenMillion.ms);
+        line("first rows - engine's first row, 10M", tenMillion.firstRowsMs - engineFirst10, "ms",
+             100);
+        line("worst lateness of a 5 ms timer, 10M fill", tenMillion.worstStallMs, "ms", 30);
+    }
+    std::printf("long cells: %lld rows, two cells of 50,000 characters each; PageDown median "
+                "%.1f ms\n",
+                static_cast<long long>(longRows), median(pages));
+    line("PageDown over long cells (worst of 20)", *std::max_element(pages.begin(), pages.end()),
+         "ms", 50);
+    std::printf("PageDown over EMP_BIG's ordinary cells: median %.1f ms, worst %.1f ms (no goal)\n",
+                median(shortPages), *std::max_element(shortPages.begin(), shortPages.end()));
+
     return 0;
 }
