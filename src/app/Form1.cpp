@@ -80,6 +80,7 @@ Form1::Form1(SharedState& state, UserDialogs& dialogs, SettingsStore& settings, 
     encodingLabel_ = new QLabel(this);
     encodingLabel_->setObjectName(u"EncodingLabel"_s);
     encodingLabel_->setFont(fonts::editorFont());
+    encodingLabel_->setContentsMargins(0, 0, 6, 0);
     statusBar()->addPermanentWidget(encodingLabel_);
 
     buildMenuBar();
