@@ -162,6 +162,12 @@ void rewriterCost() {
     };
     double convert = median([&] { sink += tarnwick::cp932::toUtf8(statement).size(); });
     double rewrite = median([&] { sink += sqlite::toSqliteText(statement).utf8.size(); });
+    double small = median([&] {
+        for (int k = 0; k < OneRowRepetitions; ++k)
+            sink += sqlite::toSqliteText(OneRowQuery).utf8.size();
+    });
+    std::printf("statement rewriting of the one-row query: %.2f us a statement\n",
+                small / OneRowRepetitions * 1e6);
     std::printf("statement rewriting on a %.2f MB statement: %.1f ms (%.0f MB/s); of that the "
                 "CP932 to UTF-8 conversion alone %.1f ms\n",
                 static_cast<double>(statement.size()) / (1 << 20), rewrite * 1e3,

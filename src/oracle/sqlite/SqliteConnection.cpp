@@ -53,6 +53,8 @@ SqliteConnection::SqliteConnection(sqlite3* db, const std::string& user,
         sqlite3_busy_handler(db_, &SqliteConnection::busyWait, this);
         registerOracleFunctions(db_, &dictionary_.user);
         registerColumnRuleFunctions(db_);
+        // LIKE tells case apart, as Oracle's does.
+        sqlite3_exec(db_, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
         if (installColumnRules(db_) != SQLITE_OK)
             raise(SQLITE_ERROR);
         installDictionary(db_, &dictionary_);

@@ -1,7 +1,11 @@
 #pragma once
 // One open SQLite database behind the database interface.
 //
-// Statements arrive as CP932 text; each call runs exactly one statement
+// Statements arrive as CP932 text and are rewritten into what SQLite must
+// run to give Oracle's result (StatementText.h), or refused there with the
+// construct's position; Oracle's functions, LIKE telling case apart and the
+// column rules of ColumnRules.h are set up on the connection. A bound value
+// of zero length is NULL. Each call runs exactly one statement
 // (blanks, comments and one final ";" may follow it; anything else is an
 // error placed where that text starts). Values are bound by position: the
 // statement's :n takes the n-th value. A failed statement sets the last

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <unordered_map>
 
 namespace tarnwick::oracle::sqlite {
 namespace {
@@ -18,26 +19,67 @@ using sql::TokenKind;
 
 constexpr size_t None = static_cast<size_t>(-1);
 
-// Words that start or end a clause and so can never be an operand.
+// Words the rewriter looks at: those that start or end a clause (never an
+// operand), and those it rewrites or refuses. One table lookup per word
+// keeps a statement without them nearly as cheap as copying it.
+enum WordFlag : unsigned { ClauseWord = 1, SpecialWord = 2 };
+
+unsigned wordFlags(std::string_view w) {
+    static const std::unordered_map<std::string_view, unsigned> table = [] {
+        std::unordered_map<std::string_view, unsigned> t;
+        for (std::string_view k :
+             {"SELECT",  "FROM",      "WHERE",   "AND",     "OR",         "NOT",       "AS",
+              "ON",      "IN",        "IS",      "LIKE",    "GLOB",       "BETWEEN",   "GROUP",
+              "BY",      "ORDER",     "HAVING",  "UNION",   "ALL",        "INTERSECT", "MINUS",
+              "EXCEPT",  "DISTINCT",  "UNIQUE",  "JOIN",    "LEFT",       "RIGHT",     "INNER",
+              "OUTER",   "FULL",      "CROSS",   "NATURAL", "USING",      "WHEN",      "THEN",
+              "ELSE",    "END",       "ASC",     "DESC",    "NULLS",      "FIRST",     "LAST",
+              "INTO",    "VALUES",    "SET",     "UPDATE",  "DELETE",     "INSERT",    "CREATE",
+              "TABLE",   "VIEW",      "INDEX",   "DROP",    "ALTER",      "WITH",      "LIMIT",
+              "OFFSET",  "ESCAPE",    "EXISTS",  "PRIOR",   "CONNECT",    "START",     "COLLATE",
+              "OVER",    "PARTITION", "ROWS",    "RANGE",   "FETCH",      "ONLY",      "ANY",
+              "SOME",    "DEFAULT",   "PRIMARY", "KEY",     "REFERENCES", "CHECK",     "CONSTRAINT",
+              "FOREIGN", "RETURNING", "CASE",    "FOR",     "REGEXP",     "MATCH",     "DO",
+              "NOTHING", "CONFLICT",  "ROW",     "EACH",    "BEGIN",      "COMMIT",    "ROLLBACK"})
+            t[k] |= ClauseWord;
+        for (std::string_view k : {"DATE",
+                                   "TIMESTAMP",
+                                   "N",
+                                   "INTERVAL",
+                                   "SYSDATE",
+                                   "SYSTIMESTAMP",
+                                   "CURRENT_DATE",
+                                   "CURRENT_TIMESTAMP",
+                                   "LOCALTIMESTAMP",
+                                   "USER",
+                                   "ROWNUM",
+                                   "CONNECT",
+                                   "START",
+                                   "PRIOR",
+                                   "CREATE",
+                                   "MINUS",
+                                   "ORDER",
+                                   "TRIM",
+                                   "EXTRACT",
+                                   "CHAR",
+                                   "NCHAR",
+                                   "CHARACTER",
+                                   "NEXTVAL",
+                                   "CURRVAL"})
+            t[k] |= SpecialWord;
+        return t;
+    }();
+    char upper[24];
+    if (w.size() > sizeof upper)
+        return 0;
+    for (size_t k = 0; k < w.size(); ++k)
+        upper[k] = w[k] >= 'a' && w[k] <= 'z' ? static_cast<char>(w[k] - 'a' + 'A') : w[k];
+    auto found = table.find(std::string_view(upper, w.size()));
+    return found == table.end() ? 0 : found->second;
+}
+
 bool isClauseWord(std::string_view w) {
-    static constexpr std::string_view words[] = {
-        "SELECT",  "FROM",      "WHERE",   "AND",     "OR",         "NOT",       "AS",
-        "ON",      "IN",        "IS",      "LIKE",    "GLOB",       "BETWEEN",   "GROUP",
-        "BY",      "ORDER",     "HAVING",  "UNION",   "ALL",        "INTERSECT", "MINUS",
-        "EXCEPT",  "DISTINCT",  "UNIQUE",  "JOIN",    "LEFT",       "RIGHT",     "INNER",
-        "OUTER",   "FULL",      "CROSS",   "NATURAL", "USING",      "WHEN",      "THEN",
-        "ELSE",    "END",       "ASC",     "DESC",    "NULLS",      "FIRST",     "LAST",
-        "INTO",    "VALUES",    "SET",     "UPDATE",  "DELETE",     "INSERT",    "CREATE",
-        "TABLE",   "VIEW",      "INDEX",   "DROP",    "ALTER",      "WITH",      "LIMIT",
-        "OFFSET",  "ESCAPE",    "EXISTS",  "PRIOR",   "CONNECT",    "START",     "COLLATE",
-        "OVER",    "PARTITION", "ROWS",    "RANGE",   "FETCH",      "ONLY",      "ANY",
-        "SOME",    "DEFAULT",   "PRIMARY", "KEY",     "REFERENCES", "CHECK",     "CONSTRAINT",
-        "FOREIGN", "RETURNING", "CASE",    "FOR",     "REGEXP",     "MATCH",     "DO",
-        "NOTHING", "CONFLICT",  "ROW",     "EACH",    "BEGIN",      "COMMIT",    "ROLLBACK"};
-    for (std::string_view k : words)
-        if (sameWord(w, k))
-            return true;
-    return false;
+    return wordFlags(w) & ClauseWord;
 }
 
 bool anyWord(std::string_view w, std::initializer_list<std::string_view> words) {
@@ -54,22 +96,22 @@ public:
         match_.assign(tokens_.size(), None);
         level_.assign(tokens_.size(), None);
         std::vector<size_t> open;
-        std::vector<std::vector<size_t>> cases(1);
+        std::vector<std::pair<size_t, size_t>> cases; // (depth, CASE token)
         for (size_t k = 0; k < tokens_.size(); ++k) {
             level_[k] = open.empty() ? None : open.back();
             if (is(k, "(")) {
                 open.push_back(k);
-                cases.emplace_back();
             } else if (is(k, ")") && !open.empty()) {
                 match_[open.back()] = k;
                 match_[k] = open.back();
                 open.pop_back();
-                cases.pop_back();
+                while (!cases.empty() && cases.back().first > open.size())
+                    cases.pop_back();
             } else if (isWord(k, "CASE")) {
-                cases.back().push_back(k);
-            } else if (isWord(k, "END") && !cases.back().empty()) {
-                match_[cases.back().back()] = k;
-                cases.back().pop_back();
+                cases.push_back({open.size(), k});
+            } else if (isWord(k, "END") && !cases.empty() && cases.back().first == open.size()) {
+                match_[cases.back().second] = k;
+                cases.pop_back();
             }
         }
     }
@@ -250,7 +292,7 @@ private:
         case TokenKind::Word:
             if (isWord(k, "CASE"))
                 return match_[k] != None && match_[k] < end ? match_[k] + 1 : None;
-            if (anyWord(text(k), {"DATE", "TIMESTAMP", "N"}) && isKind(k + 1, TokenKind::String))
+            if (isKind(k + 1, TokenKind::String) && anyWord(text(k), {"DATE", "TIMESTAMP", "N"}))
                 return k + 2;
             if (isClauseWord(text(k)))
                 return None;
@@ -403,6 +445,10 @@ private:
             return k + 1;
         }
         std::string_view w = text(k);
+        if (!(wordFlags(w) & SpecialWord)) {
+            copyTo(t.end());
+            return k + 1;
+        }
         bool afterDot = k > 0 && is(k - 1, ".");
         if (afterDot) {
             if (anyWord(w, {"NEXTVAL", "CURRVAL"}))

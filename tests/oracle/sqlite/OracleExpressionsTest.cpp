@@ -191,8 +191,10 @@ TEST_F(OracleExpressions, EverydayExpressionsGiveOraclesResult) {
         {"GREATEST('HARRY', 'HARRIOT', 'HAROLD')", "T:HARRY"},
         {"LEAST(1, '2.1', '.000832')", "N:.000832"},
         {"GREATEST(1, NULL)", "NULL"},
-        // USER.
+        // USER; LIKE ("Pattern-matching Conditions") tells case apart.
         {"USER", "T:SCOTT"},
+        {"CASE WHEN 'ABC' LIKE 'a%' THEN 'Y' ELSE 'N' END", "T:N"},
+        {"CASE WHEN 'ABC' LIKE 'A_C' THEN 'Y' ELSE 'N' END", "T:Y"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
