@@ -5,6 +5,7 @@
 // Thread: user-interface thread.
 #include "LogonSettings.h"
 #include "OracleState.h"
+#include "SessionNotices.h"
 
 namespace tarnwick {
 class SqlEditor;
@@ -19,7 +20,17 @@ struct DictionaryContext {
     UserDialogs& dialogs;
     SqlEditor& mainEditor;
 
-    void connect() const { oracle::ConnectOnDemand(oracle, logon); }
+    // Opens the session when needed and tells what the session has to tell
+    // (a lost connection, a logon warning).
+    void connect() const {
+        try {
+            oracle::ConnectOnDemand(oracle, logon);
+        } catch (...) {
+            oracle::showSessionNotices(oracle, dialogs, nullptr);
+            throw;
+        }
+        oracle::showSessionNotices(oracle, dialogs, nullptr);
+    }
 };
 
 } // namespace tarnwick::dictionary

@@ -1,9 +1,9 @@
 #pragma once
 // The database object (OraDatabase): creates result sets and runs statements,
 // and keeps the last server error.
-// Thread: any; every call but interrupt() takes the call lock for its own
-// duration. interrupt() takes no lock, so it can end a long call that
-// another thread holds the lock for.
+// Thread: any; every call but interrupt(), clearInterrupt(), isDead() and
+// markDead() takes the call lock for its own duration. Those four take no
+// lock, so they work while another thread holds it for a long call.
 #include "CallLock.h"
 #include "Engine.h"
 #include "ResultSet.h"
@@ -29,6 +29,11 @@ public:
 
     Dynaset CreateDynaset(std::string_view statement, DynasetOption option,
                           const BoundValues& values = {});
+    // The check of a query: fails as CreateDynaset(ReadOnly) would, without
+    // running the query where the engine can tell without (Oracle).
+    void CheckQuery(std::string_view statement, const BoundValues& values = {});
+    // EngineConnection::takeWarning.
+    ServerWarning TakeWarning();
     // EngineConnection::cannotRollBack: a trial run must not send it.
     bool CannotRollBack(std::string_view statement) const;
     std::string LastServerErrText() const;
@@ -36,6 +41,9 @@ public:
     void LastServerErrReset();
 
     void interrupt();
+    void clearInterrupt();
+    bool isDead() const;
+    void markDead();
 
 private:
     CallLock lock_;

@@ -42,6 +42,16 @@ public:
     virtual void readRow(std::vector<CellView>& cells) = 0;
 };
 
+// What the server said beside a success: a warning, or the compilation
+// errors of a stored object created with errors.
+struct ServerWarning {
+    std::string text; // CP932, several lines possible; empty: none
+    // The created object has compilation errors; text lists them and
+    // position is the statement offset of the first (-1 when unknown).
+    bool compilationErrors = false;
+    int position = -1;
+};
+
 class EngineConnection {
 public:
     virtual ~EngineConnection() = default;
@@ -56,6 +66,15 @@ public:
                                                     const BoundValues& values) = 0;
     // Runs a statement; the number of rows it changed.
     virtual std::int64_t execute(std::string_view statement, const BoundValues& values) = 0;
+    // Checks a query as openQuery() would open it, failing with the same
+    // error and offset. By default it opens the query and drops it; an
+    // engine that can parse and describe without running it does so.
+    virtual void checkQuery(std::string_view statement, const BoundValues& values) {
+        openQuery(statement, values);
+    }
+    // The warning of the last call that succeeded with one (or of the
+    // logon), cleared by taking it.
+    virtual ServerWarning takeWarning() { return {}; }
     // True when running the statement would do what rollback() cannot undo
     // (on Oracle: DDL, which the server commits before and after, COMMIT,
     // GRANT, TRUNCATE), so a trial run must not send it. Decided without
@@ -71,8 +90,20 @@ public:
 
     // Ends a long call running on another thread as soon as the engine
     // allows; that call throws InterruptedError. Any thread, without the
-    // call lock; harmless when nothing runs.
+    // call lock; harmless when nothing runs. A stop may call it more than
+    // once; an engine for which that is not harmless acts on the first and
+    // ignores the rest until clearInterrupt(), which the stop calls once
+    // the interrupted work has ended.
     virtual void interrupt() = 0;
+    virtual void clearInterrupt() {}
+
+    // True once the connection is known to be gone (lost, killed, or given
+    // up by markDead()): every later call fails, and the next command opens
+    // a new one. Any thread, without the call lock.
+    virtual bool isDead() const { return false; }
+    // Gives the connection up, e.g. when a stop could not end its call.
+    // Any thread, without the call lock.
+    virtual void markDead() {}
 };
 
 // Opens a connection: connect string and logon text ("user/password") as

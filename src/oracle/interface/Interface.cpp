@@ -68,6 +68,16 @@ Dynaset Database::CreateDynaset(std::string_view statement, DynasetOption option
     return result;
 }
 
+void Database::CheckQuery(std::string_view statement, const BoundValues& values) {
+    Guard guard(*lock_);
+    connection_->checkQuery(statement, values);
+}
+
+ServerWarning Database::TakeWarning() {
+    Guard guard(*lock_);
+    return connection_->takeWarning();
+}
+
 bool Database::CannotRollBack(std::string_view statement) const {
     Guard guard(*lock_);
     return connection_->cannotRollBack(statement);
@@ -90,6 +100,18 @@ void Database::LastServerErrReset() {
 
 void Database::interrupt() {
     connection_->interrupt();
+}
+
+void Database::clearInterrupt() {
+    connection_->clearInterrupt();
+}
+
+bool Database::isDead() const {
+    return connection_->isDead();
+}
+
+void Database::markDead() {
+    connection_->markDead();
 }
 
 Session::Session(CallLock lock, EngineOpener opener)
@@ -123,14 +145,32 @@ void Session::RollBack() {
     connection().rollback();
 }
 
+bool Session::isDead() const {
+    return connection_ && connection_->isDead();
+}
+
 static void openBoth(OracleState& state, const std::string& connectString,
                      const std::string& userPassword) {
     state.OraSession = std::make_shared<Session>(state.callLock, state.opener);
     state.OraDatabase = state.OraSession->dbOpenDatabase(connectString, userPassword);
+    state.lost = false;
+    ServerWarning warning = state.OraDatabase->TakeWarning();
+    if (!warning.text.empty())
+        state.notices.push_back({SessionNotice::Kind::LogonWarning, std::move(warning.text)});
+}
+
+void NoticeLostSession(OracleState& state) {
+    if (!state.OraSession || state.lost || !state.OraSession->isDead())
+        return;
+    state.lost = true;
+    state.notices.push_back({SessionNotice::Kind::ConnectionLost, {}});
+    // A call may still hang in the old session, holding its lock.
+    state.callLock = makeCallLock();
 }
 
 void ConnectOnDemand(OracleState& state, const LogonSettings& logon) {
-    if (state.OraSession && logon.logonChanged == 0)
+    NoticeLostSession(state);
+    if (state.OraSession && logon.logonChanged == 0 && !state.lost)
         return;
     openBoth(state, logon.connectString, logon.userPassword);
     logon.logonChanged = 0;

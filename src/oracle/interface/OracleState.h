@@ -10,8 +10,19 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarnwick::oracle {
+
+// What a command is to tell the user after ConnectOnDemand, once.
+struct SessionNotice {
+    enum class Kind {
+        ConnectionLost, // the old session was gone; a new one was opened
+        LogonWarning,   // the logon succeeded with a warning (text)
+    };
+    Kind kind;
+    std::string text; // CP932, the server's warning
+};
 
 struct OracleState {
     CallLock callLock = makeCallLock();
@@ -21,13 +32,27 @@ struct OracleState {
     std::shared_ptr<Session> OraSession;
     // Declared after the session: released first.
     std::shared_ptr<Database> OraDatabase;
+    // Set when the session was found dead, until a new one is open.
+    bool lost = false;
+    // Taken and shown by the commands.
+    std::vector<SessionNotice> notices;
 };
 
-// Opens the session and database when there is no session yet or the logon
-// changed (logon.logonChanged != 0), then clears logonChanged; else reuses
-// both. After a failed open OraSession holds the new session, OraDatabase and
-// logonChanged are unchanged, and the DatabaseError goes on to the caller.
+// Opens the session and database when there is no session yet, the logon
+// changed (logon.logonChanged != 0) or the session is dead (its connection
+// lost), then clears logonChanged; else reuses both. A dead session adds a
+// ConnectionLost notice (once) and gets a new call lock, since a call of the
+// old one may still hang; a logon warning adds a LogonWarning notice. After
+// a failed open OraSession holds the new session, OraDatabase and
+// logonChanged are unchanged, and the DatabaseError goes on to the caller;
+// after a dead session the next command tries again.
 void ConnectOnDemand(OracleState& state, const LogonSettings& logon);
+
+// When the session is dead and that was not yet noticed: marks the state
+// lost (the next ConnectOnDemand opens a new session), adds the
+// ConnectionLost notice and gives the state a new call lock, since a call
+// of the old session may still hang holding the old one.
+void NoticeLostSession(OracleState& state);
 
 // Releases the database and the session, then opens both anew.
 void Reconnect(OracleState& state, const std::string& connectString,

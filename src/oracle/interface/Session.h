@@ -21,6 +21,9 @@ public:
     void BeginTrans();
     void CommitTrans();
     void RollBack();
+    // The opened connection is gone (EngineConnection::isDead). Takes no
+    // lock: a call that hangs in the old connection cannot hold it up.
+    bool isDead() const;
 
 private:
     EngineConnection& connection();

@@ -35,6 +35,7 @@ struct OCIDefine;
 struct OCIBind;
 struct OCIParam;
 struct OCISnapshot;
+struct OCILobLocator;
 }
 
 namespace tarnwick::oracle::oci {
@@ -68,6 +69,7 @@ constexpr ub4 OCI_HTYPE_DEFINE = 6;
 constexpr ub4 OCI_HTYPE_SERVER = 8;
 constexpr ub4 OCI_HTYPE_SESSION = 9;
 constexpr ub4 OCI_DTYPE_PARAM = 53;
+constexpr ub4 OCI_DTYPE_FILE = 56; // BFILE locator
 
 // Attributes (the same number names different attributes on different
 // handle types: 6 and 7 on a service context are server and session, on a
@@ -77,6 +79,7 @@ constexpr ub4 OCI_ATTR_DATA_TYPE = 2;            // column parameter, ub2
 constexpr ub4 OCI_ATTR_NAME = 4;                 // column parameter, OraText* + ub4 length
 constexpr ub4 OCI_ATTR_PRECISION = 5;            // column parameter, sb2 (select list)
 constexpr ub4 OCI_ATTR_SCALE = 6;                // column parameter, sb1
+constexpr ub4 OCI_ATTR_TYPE_NAME = 8;            // column parameter, OraText* + ub4 length
 constexpr ub4 OCI_ATTR_SERVER = 6;               // service context
 constexpr ub4 OCI_ATTR_SESSION = 7;              // service context
 constexpr ub4 OCI_ATTR_ROW_COUNT = 9;            // statement, ub4
@@ -85,8 +88,16 @@ constexpr ub4 OCI_ATTR_PARAM_COUNT = 18;         // statement, ub4
 constexpr ub4 OCI_ATTR_USERNAME = 22;            // session
 constexpr ub4 OCI_ATTR_PASSWORD = 23;            // session
 constexpr ub4 OCI_ATTR_STMT_TYPE = 24;           // statement, ub2
+constexpr ub4 OCI_ATTR_ENV_CHARSET_ID = 31;      // environment, ub2
 constexpr ub4 OCI_ATTR_PARSE_ERROR_OFFSET = 129; // statement, ub2
+constexpr ub4 OCI_ATTR_SERVER_STATUS = 143;      // server, ub4
 constexpr ub4 OCI_ATTR_ROWS_FETCHED = 197;       // statement, ub4
+constexpr ub4 OCI_ATTR_UB8_ROW_COUNT = 457;      // statement, 8 bytes (client 12.1 and later)
+constexpr ub4 OCI_ATTR_CALL_TIMEOUT = 531;       // service context, ub4 ms (client 18c and later)
+
+// OCI_ATTR_SERVER_STATUS values.
+constexpr ub4 OCI_SERVER_NOT_CONNECTED = 0x0;
+constexpr ub4 OCI_SERVER_NORMAL = 0x1;
 
 // Statement types (OCI_ATTR_STMT_TYPE), known from the text at prepare.
 constexpr ub2 OCI_STMT_UNKNOWN = 0;
@@ -120,6 +131,8 @@ constexpr ub2 SQLT_AFC = 96; // CHAR
 constexpr ub2 SQLT_IBFLOAT = 100;
 constexpr ub2 SQLT_IBDOUBLE = 101;
 constexpr ub2 SQLT_RDD = 104; // ROWID descriptor
+constexpr ub2 SQLT_NTY = 108; // object, collection, XMLType
+constexpr ub2 SQLT_REF = 110;
 constexpr ub2 SQLT_CLOB = 112;
 constexpr ub2 SQLT_BLOB = 113;
 constexpr ub2 SQLT_BFILE = 114;
@@ -136,6 +149,7 @@ constexpr ub2 AL32UTF8_ID = 873;
 // Server error numbers the engine reacts to.
 constexpr sb4 ORA_USER_CANCEL = 1013;      // a call ended by OCIBreak
 constexpr sb4 ORA_FETCH_TRUNCATED = 24345; // a column value cut in an array fetch
+constexpr sb4 ORA_COMPILATION_ERROR = 24344; // success with compilation error
 
 // Signatures, in the order of the library table (OciLibrary).
 using OCIEnvNlsCreateFn = sword (*)(OCIEnv** envp, ub4 mode, void* ctxp,
@@ -147,6 +161,8 @@ using OCINlsCharSetNameToIdFn = ub2 (*)(void* envhp, const OraText* name);
 using OCIHandleAllocFn = sword (*)(const void* parent, void** handle, ub4 type,
                                    std::size_t xtramemSize, void** usrmemp);
 using OCIHandleFreeFn = sword (*)(void* handle, ub4 type);
+using OCIDescriptorAllocFn = sword (*)(const void* parent, void** descriptor, ub4 type,
+                                       std::size_t xtramemSize, void** usrmemp);
 using OCIDescriptorFreeFn = sword (*)(void* descriptor, ub4 type);
 using OCIErrorGetFn = sword (*)(void* handle, ub4 recordNo, OraText* sqlstate, sb4* errcode,
                                 OraText* buffer, ub4 bufferSize, ub4 type);
@@ -184,5 +200,6 @@ using OCITransCommitFn = sword (*)(OCISvcCtx* svchp, OCIError* errhp, ub4 flags)
 using OCITransRollbackFn = sword (*)(OCISvcCtx* svchp, OCIError* errhp, ub4 flags);
 using OCIBreakFn = sword (*)(void* handle, OCIError* errhp);
 using OCIResetFn = sword (*)(void* handle, OCIError* errhp);
+using OCIPingFn = sword (*)(OCISvcCtx* svchp, OCIError* errhp, ub4 mode);
 
 } // namespace tarnwick::oracle::oci

@@ -1,5 +1,6 @@
 #include "OciContext.h"
 
+#include "Cp932.h"
 #include "Cp932Utf8.h"
 
 #include <cstring>
@@ -21,6 +22,36 @@ const OraText* text(const std::string& s) {
     return reinterpret_cast<const OraText*>(s.data());
 }
 
+// Japanese text for a message, as the interface's CP932 bytes.
+std::string japanese(std::u16string_view text) {
+    return cp932::encode(text);
+}
+
+// Error codes that mean the session is gone: end-of-file on the channel,
+// not connected, connection lost contact, TNS packet errors, session
+// killed, not logged on, idle time exceeded.
+bool meansLostConnection(sb4 code) {
+    switch (code) {
+    case 3113:
+    case 3114:
+    case 3135:
+    case 12537:
+    case 12547:
+    case 28:
+    case 1012:
+    case 2396:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// An attach refused for the client character set: the client library
+// lacks the Japanese character sets (Instant Client Basic Light).
+constexpr sb4 ORA_CHARSET_UNSUPPORTED = 12737;
+
+struct CharsetRefused {};
+
 } // namespace
 
 OciContext::OciContext(std::shared_ptr<const OciLibrary> library, const std::string& connectString,
@@ -28,7 +59,18 @@ OciContext::OciContext(std::shared_ptr<const OciLibrary> library, const std::str
     : library_(std::move(library)) {
     try {
         createEnvironment();
-        logOn(connectString, logon);
+        try {
+            logOn(connectString, logon);
+        } catch (const CharsetRefused&) {
+            // The environment was made, but the attach refused its
+            // character set: the session speaks AL32UTF8 instead.
+            release();
+            if (!tryEnvironment(AL32UTF8_ID))
+                throw DatabaseError(
+                    japanese(u"Oracleクライアントライブラリで環境を作成できません。") + " (" +
+                    library_->path + ", AL32UTF8)");
+            logOn(connectString, logon);
+        }
     } catch (...) {
         release();
         throw;
@@ -46,42 +88,70 @@ void OciContext::createEnvironment() {
     OCIEnv* probe = nullptr;
     sword status = oci.EnvNlsCreate(&probe, OCI_THREADED, nullptr, nullptr, nullptr, nullptr, 0,
                                     nullptr, 0, 0);
-    if (status != OCI_SUCCESS || !probe) {
+    if ((status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO) || !probe) {
         if (probe)
             oci.HandleFree(probe, OCI_HTYPE_ENV);
-        throw DatabaseError("The Oracle client library (" + library_->path +
-                            ") could not create an environment (OCIEnvNlsCreate status " +
-                            std::to_string(status) + "); check its installation and ORACLE_HOME.");
+        throw DatabaseError(
+            japanese(u"Oracleクライアントライブラリで環境を作成できません。インストールと "
+                     u"ORACLE_HOME を確認してください。") +
+            "\n(" + library_->path + ": OCIEnvNlsCreate status " + std::to_string(status) + ")");
     }
-    ub2 charset = oci.NlsCharSetNameToId(probe, reinterpret_cast<const OraText*>("JA16SJISTILDE"));
+    const ub2 sjis =
+        oci.NlsCharSetNameToId(probe, reinterpret_cast<const OraText*>("JA16SJISTILDE"));
     oci.HandleFree(probe, OCI_HTYPE_ENV);
-    utf8_ = charset == 0;
-    if (utf8_)
-        charset = AL32UTF8_ID;
+    // A client without the Japanese character sets may not know the name,
+    // or know it and refuse an environment for it.
+    if (sjis != 0 && tryEnvironment(sjis))
+        return;
+    if (!tryEnvironment(AL32UTF8_ID))
+        throw DatabaseError(
+            japanese(u"Oracleクライアントライブラリで環境を作成できません。") + " (" +
+            library_->path + ": JA16SJISTILDE, AL32UTF8)");
+}
 
-    status = oci.EnvNlsCreate(&env_, OCI_THREADED, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
-                              charset, charset);
-    if (status != OCI_SUCCESS || !env_)
-        throw DatabaseError("The Oracle client library (" + library_->path +
-                            ") could not create an environment for character set id " +
-                            std::to_string(charset) + " (status " + std::to_string(status) + ").");
+bool OciContext::tryEnvironment(ub2 charset) {
+    const OciLibrary& oci = api();
+    const sword status = oci.EnvNlsCreate(&env_, OCI_THREADED, nullptr, nullptr, nullptr, nullptr,
+                                          0, nullptr, charset, charset);
+    if ((status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO) || !env_) {
+        if (env_)
+            oci.HandleFree(env_, OCI_HTYPE_ENV);
+        env_ = nullptr;
+        return false;
+    }
+    // The character set the environment really has decides the conversion.
+    ub2 actual = 0;
+    if (oci.AttrGet(env_, OCI_HTYPE_ENV, &actual, nullptr, OCI_ATTR_ENV_CHARSET_ID, nullptr) !=
+        OCI_SUCCESS)
+        actual = charset;
+    if (actual != charset && actual != AL32UTF8_ID) {
+        oci.HandleFree(env_, OCI_HTYPE_ENV);
+        env_ = nullptr;
+        return false;
+    }
+    utf8_ = actual == AL32UTF8_ID;
     auto alloc = [&](void** handle, ub4 type) {
         if (oci.HandleAlloc(env_, handle, type, 0, nullptr) != OCI_SUCCESS)
-            throw DatabaseError("The Oracle client library could not allocate a handle (type " +
-                                std::to_string(type) + ").");
+            throw DatabaseError(
+                japanese(u"Oracleクライアントライブラリでハンドルを確保できません。") +
+                " (type " + std::to_string(type) + ")");
     };
     alloc(reinterpret_cast<void**>(&err_), OCI_HTYPE_ERROR);
     alloc(reinterpret_cast<void**>(&breakErr_), OCI_HTYPE_ERROR);
     alloc(reinterpret_cast<void**>(&server_), OCI_HTYPE_SERVER);
     alloc(reinterpret_cast<void**>(&svc_), OCI_HTYPE_SVCCTX);
     alloc(reinterpret_cast<void**>(&session_), OCI_HTYPE_SESSION);
+    return true;
 }
 
 void OciContext::logOn(const std::string& connectString, const std::string& logon) {
     const OciLibrary& oci = api();
     const std::string target = toClient(connectString);
-    check(oci.ServerAttach(server_, err_, text(target), static_cast<sb4>(target.size()),
-                           OCI_DEFAULT));
+    const sword attached =
+        oci.ServerAttach(server_, err_, text(target), static_cast<sb4>(target.size()), OCI_DEFAULT);
+    if (attached == OCI_ERROR && !utf8_ && firstCode(err_) == ORA_CHARSET_UNSUPPORTED)
+        throw CharsetRefused{};
+    check(attached);
     attached_ = true;
     check(oci.AttrSet(svc_, OCI_HTYPE_SVCCTX, server_, 0, OCI_ATTR_SERVER, err_));
 
@@ -100,6 +170,8 @@ void OciContext::logOn(const std::string& connectString, const std::string& logo
         wipe(password);
         check(status);
     }
+    // A warning here (ORA-28002: the password will expire) stays as the
+    // last warning for the logon to show.
     check(oci.SessionBegin(svc_, err_, session_, credentials, OCI_DEFAULT));
     loggedOn_ = true;
     check(oci.AttrSet(svc_, OCI_HTYPE_SVCCTX, session_, 0, OCI_ATTR_SESSION, err_));
@@ -108,14 +180,19 @@ void OciContext::logOn(const std::string& connectString, const std::string& logo
 
 void OciContext::release() {
     const OciLibrary& oci = api();
-    if (loggedOn_) {
+    if (loggedOn_ && !dead()) {
         // Ending a session commits pending work on some servers; what the
-        // user did not commit is rolled back instead.
-        oci.TransRollback(svc_, err_, OCI_DEFAULT);
-        oci.SessionEnd(svc_, err_, session_, OCI_DEFAULT);
-        loggedOn_ = false;
+        // user did not commit is rolled back instead. Neither call may hang
+        // on a network that no longer answers.
+        setCallTimeout(CleanupCallTimeoutMs);
+        if (oci.TransRollback(svc_, err_, OCI_DEFAULT) == OCI_ERROR)
+            noteLostConnection(firstCode(err_));
+        if (!dead())
+            oci.SessionEnd(svc_, err_, session_, OCI_DEFAULT);
     }
+    loggedOn_ = false;
     if (attached_) {
+        // Local when the connection is gone: the socket is closed.
         oci.ServerDetach(server_, err_, OCI_DEFAULT);
         attached_ = false;
     }
@@ -124,6 +201,10 @@ void OciContext::release() {
         oci.HandleFree(env_, OCI_HTYPE_ENV);
         env_ = nullptr;
     }
+    err_ = breakErr_ = nullptr;
+    server_ = nullptr;
+    svc_ = nullptr;
+    session_ = nullptr;
 }
 
 std::string OciContext::toClient(std::string_view cp932) const {
@@ -137,20 +218,78 @@ void OciContext::appendFromClient(std::string_view client, std::string& out) con
         out.append(client);
 }
 
+sb4 OciContext::firstCode(OCIError* handle) const {
+    sb4 code = 0;
+    char buffer[8];
+    if (api().ErrorGet(handle, 1, nullptr, &code, reinterpret_cast<OraText*>(buffer),
+                       sizeof buffer, OCI_HTYPE_ERROR) != OCI_SUCCESS)
+        return 0;
+    return code;
+}
+
+void OciContext::noteLostConnection(sb4 code) {
+    if (meansLostConnection(code)) {
+        markDead();
+        return;
+    }
+    // Other errors too may come from a connection that is gone (a call
+    // timeout, a reset by the peer); the server handle knows.
+    ub4 status = OCI_SERVER_NORMAL;
+    if (server_ && attached_ &&
+        api().AttrGet(server_, OCI_HTYPE_SERVER, &status, nullptr, OCI_ATTR_SERVER_STATUS,
+                      breakErr_) == OCI_SUCCESS &&
+        status == OCI_SERVER_NOT_CONNECTED)
+        markDead();
+}
+
+void OciContext::check(sword status, OCIStmt* stmt, std::string_view statement) {
+    if (status == OCI_SUCCESS)
+        return;
+    if (status != OCI_SUCCESS_WITH_INFO)
+        fail(status, stmt, statement);
+    const OciLibrary& oci = api();
+    warning_.clear();
+    warningCode_ = 0;
+    char buffer[4096];
+    for (ub4 record = 1;; ++record) {
+        sb4 code = 0;
+        buffer[0] = 0;
+        if (oci.ErrorGet(err_, record, nullptr, &code, reinterpret_cast<OraText*>(buffer),
+                         sizeof buffer, OCI_HTYPE_ERROR) != OCI_SUCCESS)
+            break;
+        if (record == 1)
+            warningCode_ = code;
+        std::string_view line(buffer, strnlen(buffer, sizeof buffer));
+        while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
+            line.remove_suffix(1);
+        if (!warning_.empty())
+            warning_ += '\n';
+        appendFromClient(line, warning_);
+    }
+}
+
+std::string OciContext::takeWarning() {
+    std::string text = std::move(warning_);
+    warning_.clear();
+    warningCode_ = 0;
+    return text;
+}
+
 void OciContext::fail(sword status, OCIStmt* stmt, std::string_view statement) {
     const OciLibrary& oci = api();
     std::string message;
-    sb4 firstCode = 0;
+    sb4 code = 0;
     if (status == OCI_ERROR || status == OCI_SUCCESS_WITH_INFO || status == OCI_NO_DATA) {
         char buffer[4096];
         for (ub4 record = 1;; ++record) {
-            sb4 code = 0;
+            sb4 recordCode = 0;
             buffer[0] = 0;
-            if (oci.ErrorGet(err_, record, nullptr, &code, reinterpret_cast<OraText*>(buffer),
-                             sizeof buffer, OCI_HTYPE_ERROR) != OCI_SUCCESS)
+            if (oci.ErrorGet(err_, record, nullptr, &recordCode,
+                             reinterpret_cast<OraText*>(buffer), sizeof buffer,
+                             OCI_HTYPE_ERROR) != OCI_SUCCESS)
                 break;
             if (record == 1)
-                firstCode = code;
+                code = recordCode;
             std::string_view line(buffer, strnlen(buffer, sizeof buffer));
             while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
                 line.remove_suffix(1);
@@ -159,21 +298,25 @@ void OciContext::fail(sword status, OCIStmt* stmt, std::string_view statement) {
             appendFromClient(line, message);
         }
     }
-    if (firstCode == ORA_USER_CANCEL || interrupted_.exchange(false))
-        throw InterruptedError(message.empty() ? "The call was interrupted." : message);
+    noteLostConnection(code);
     if (message.empty())
         message = status == OCI_INVALID_HANDLE
-                      ? "Oracle client call failed: invalid handle."
-                      : "Oracle client call failed (status " + std::to_string(status) + ").";
+                      ? japanese(u"Oracleクライアントの呼び出しに失敗しました（無効なハンドル）。")
+                      : japanese(u"Oracleクライアントの呼び出しに失敗しました。") + " (status " +
+                            std::to_string(status) + ")";
     int position = 0;
-    if (stmt) {
+    if (stmt && code != ORA_USER_CANCEL) {
         ub2 offset = 0;
         if (oci.AttrGet(stmt, OCI_HTYPE_STMT, &offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET,
                         err_) == OCI_SUCCESS)
             position = utf8_ ? static_cast<int>(cp932::cp932OffsetOf(statement, offset)) : offset;
     }
+    // A cancelled call is reported with its text like any other failure, so
+    // no caller takes it for a success without an error.
     lastErrorText_ = message;
     lastErrorPos_ = position;
+    if (code == ORA_USER_CANCEL)
+        throw InterruptedError(message);
     throw DatabaseError(message);
 }
 
@@ -188,24 +331,76 @@ void OciContext::resetError() {
     lastErrorPos_ = 0;
 }
 
-void OciContext::throwIfInterrupted() {
-    if (interrupted_.exchange(false))
-        throw InterruptedError("The call was interrupted.");
+void OciContext::requireAlive() {
+    if (dead())
+        refuse(japanese(u"Oracleとの接続が切れています。次のコマンドで接続し直します。"));
+}
+
+void OciContext::enterBreakable() {
+    requireAlive();
+    std::lock_guard guard(breakMutex_);
+    if (stopRequested_) {
+        lastErrorText_ = japanese(u"中断されました。");
+        lastErrorPos_ = 0;
+        throw InterruptedError(lastErrorText_);
+    }
+    inBreakable_ = true;
+}
+
+void OciContext::leaveBreakable(sword status) {
+    bool stray = false;
+    {
+        std::lock_guard guard(breakMutex_);
+        inBreakable_ = false;
+        stray = breakSent_;
+        breakSent_ = false;
+    }
+    if (!stray || dead())
+        return;
+    if (status == OCI_ERROR && firstCode(err_) == ORA_USER_CANCEL)
+        return; // the break ended this call
+    // The break reached the server after the call had ended and would
+    // cancel the next one: a ping takes it (failing with ORA-01013).
+    setCallTimeout(CleanupCallTimeoutMs);
+    if (api().Ping(svc_, breakErr_, OCI_DEFAULT) == OCI_ERROR)
+        noteLostConnection(firstCode(breakErr_));
+    setCallTimeout(0);
 }
 
 void OciContext::interrupt() {
-    interrupted_.store(true);
+    std::lock_guard guard(breakMutex_);
+    if (stopRequested_)
+        return; // one break per stop
+    stopRequested_ = true;
     // svc_ and breakErr_ are set before the connection is handed out and
     // stay until it is destroyed, which no interrupt can outlive.
-    api().Break(svc_, breakErr_);
-    api().Reset(svc_, breakErr_);
+    if (inBreakable_ && !dead()) {
+        api().Break(svc_, breakErr_);
+        breakSent_ = true;
+    }
+}
+
+void OciContext::clearInterrupt() {
+    std::lock_guard guard(breakMutex_);
+    stopRequested_ = false;
+}
+
+void OciContext::setCallTimeout(ub4 milliseconds) {
+    // Clients before 18c do not know the attribute; their calls stay
+    // unbounded.
+    if (svc_)
+        api().AttrSet(svc_, OCI_HTYPE_SVCCTX, &milliseconds, 0, OCI_ATTR_CALL_TIMEOUT, breakErr_);
 }
 
 void OciContext::commit() {
+    requireAlive();
     check(api().TransCommit(svc_, err_, OCI_DEFAULT));
 }
 
 void OciContext::rollback() {
+    // A lost session took its transaction with it: nothing to roll back.
+    if (dead())
+        return;
     check(api().TransRollback(svc_, err_, OCI_DEFAULT));
 }
 

@@ -1,27 +1,46 @@
 #pragma once
 // One logged-on Oracle session: the environment (threaded, client character
-// set JA16SJISTILDE, or AL32UTF8 where the client library lacks it), the
-// service context with its server and session, the error handles, and the
-// last server error. Shared by the connection and the result sets it
-// opened, so whichever ends last frees the handles.
+// set JA16SJISTILDE, or AL32UTF8 where the client library cannot offer it),
+// the service context with its server and session, the error handles, and
+// the last server error and warning. Shared by the connection and the
+// result sets it opened, so whichever ends last frees the handles.
 //
 // The logon text is split at its first "/" into user and password; "/"
 // alone logs on with external authentication. The password goes into the
 // session handle and is wiped from every copy this class made; it is never
 // kept, logged or put into a message.
 //
+// Stopping: interrupt() asks the calls made through breakable() to end.
+// It sends one OCIBreak when such a call runs (the call then fails with
+// ORA-01013) and none otherwise; until clearInterrupt(), every further
+// breakable call fails at once without going to the server, while the
+// other calls (the cleanup that releases locks, rollbacks) run unbroken. A
+// break that reached the server just after its call had ended would cancel
+// the session's next call; breakable() takes it up at once with a ping.
+// OCIReset is never called: it belongs to non-blocking mode.
+//
+// A lost connection (ORA-03113 and its kin, or the server handle reporting
+// it) marks the session dead. A dead session makes no more round trips:
+// rollback() does nothing (the server has rolled back), other calls fail at
+// once, and the end of the session only frees its handles. Cleanup calls
+// run with a call timeout, so an unanswered network cannot hold them.
+//
 // Thread: one thread at a time (the interface's call lock), except
-// interrupt(), which any thread may call at any time: it breaks the call in
-// progress with OCIBreak and OCIReset on its own error handle.
+// interrupt(), markDead() and dead(), which any thread may call at any time.
 #include "DatabaseError.h"
 #include "OciLibrary.h"
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace tarnwick::oracle::oci {
+
+// Milliseconds a cleanup call (rollback, session end) may take before the
+// client gives it up.
+inline constexpr ub4 CleanupCallTimeoutMs = 5000;
 
 class OciContext {
 public:
@@ -32,6 +51,7 @@ public:
     OciContext& operator=(const OciContext&) = delete;
 
     const OciLibrary& api() const { return *library_; }
+    OCIEnv* env() const { return env_; }
     OCIError* err() const { return err_; }
     OCISvcCtx* svc() const { return svc_; }
     // True when the session speaks AL32UTF8 and texts are converted.
@@ -41,15 +61,14 @@ public:
     std::string toClient(std::string_view cp932) const;
     void appendFromClient(std::string_view client, std::string& out) const;
 
-    // Throws for a failed call: InterruptedError for a call ended by
-    // interrupt(), else DatabaseError with every line of the server's error
+    // Throws for a failed call: InterruptedError for a call ended by a
+    // break, else DatabaseError; either way with every line of the error
     // records, which also become the last server error. `stmt` (when given)
     // supplies the parse error offset into `statement` (the CP932 text).
     [[noreturn]] void fail(sword status, OCIStmt* stmt = nullptr, std::string_view statement = {});
-    void check(sword status, OCIStmt* stmt = nullptr, std::string_view statement = {}) {
-        if (status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO)
-            fail(status, stmt, statement);
-    }
+    // Throws for a failure; keeps the text of a success with information as
+    // the last warning.
+    void check(sword status, OCIStmt* stmt = nullptr, std::string_view statement = {});
     // A refusal that is not the server's, recorded as the last error.
     [[noreturn]] void refuse(const std::string& text);
 
@@ -60,20 +79,42 @@ public:
         lastErrorText_ = std::move(text);
         lastErrorPos_ = position;
     }
+    // The error records of the last success with information, and its first
+    // code; cleared by takeWarning().
+    sb4 warningCode() const { return warningCode_; }
+    std::string takeWarning();
 
-    // Starts a call that interrupt() may end: forgets an earlier interrupt.
-    void beginCall() { interrupted_.store(false); }
-    // Throws InterruptedError when interrupt() came since beginCall().
-    void throwIfInterrupted();
+    // Runs one call that a stop may end (see above).
+    template <typename Call> sword breakable(Call call) {
+        enterBreakable();
+        const sword status = call();
+        leaveBreakable(status);
+        return status;
+    }
     void interrupt();
+    void clearInterrupt();
+
+    // Dead: the connection is gone or was given up. Round trips are not made.
+    bool dead() const { return dead_.load(std::memory_order_acquire); }
+    void markDead() { dead_.store(true, std::memory_order_release); }
+    // Throws DatabaseError (and records it) when the session is dead.
+    void requireAlive();
 
     void commit();
     void rollback();
+    // Sets the call timeout for the cleanup calls that follow; 0 lifts it.
+    void setCallTimeout(ub4 milliseconds);
 
 private:
     void createEnvironment();
+    bool tryEnvironment(ub2 charset);
     void logOn(const std::string& connectString, const std::string& logon);
     void release();
+    void enterBreakable();
+    void leaveBreakable(sword status);
+    // The first error code of the records on `handle`, 0 when none.
+    sb4 firstCode(OCIError* handle) const;
+    void noteLostConnection(sb4 code);
 
     std::shared_ptr<const OciLibrary> library_;
     OCIEnv* env_ = nullptr;
@@ -85,9 +126,16 @@ private:
     bool attached_ = false;
     bool loggedOn_ = false;
     bool utf8_ = false;
-    std::atomic<bool> interrupted_{false};
+    std::atomic<bool> dead_{false};
+    // Guards the stop state below against interrupt() from another thread.
+    std::mutex breakMutex_;
+    bool stopRequested_ = false;
+    bool inBreakable_ = false;
+    bool breakSent_ = false;
     std::string lastErrorText_;
     int lastErrorPos_ = 0;
+    std::string warning_;
+    sb4 warningCode_ = 0;
 };
 
 } // namespace tarnwick::oracle::oci

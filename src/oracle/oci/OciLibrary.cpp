@@ -1,5 +1,6 @@
 #include "OciLibrary.h"
 
+#include "Cp932.h"
 #include "DatabaseError.h"
 
 #include <cstdlib>
@@ -28,6 +29,7 @@ std::string bindAll(void* h, OciLibrary& l) {
     bind(h, "OCIEnvNlsCreate", l.EnvNlsCreate, m) &&
         bind(h, "OCINlsCharSetNameToId", l.NlsCharSetNameToId, m) &&
         bind(h, "OCIHandleAlloc", l.HandleAlloc, m) && bind(h, "OCIHandleFree", l.HandleFree, m) &&
+        bind(h, "OCIDescriptorAlloc", l.DescriptorAlloc, m) &&
         bind(h, "OCIDescriptorFree", l.DescriptorFree, m) &&
         bind(h, "OCIErrorGet", l.ErrorGet, m) && bind(h, "OCIAttrSet", l.AttrSet, m) &&
         bind(h, "OCIAttrGet", l.AttrGet, m) && bind(h, "OCIParamGet", l.ParamGet, m) &&
@@ -41,7 +43,7 @@ std::string bindAll(void* h, OciLibrary& l) {
         bind(h, "OCIDefineByPos", l.DefineByPos, m) && bind(h, "OCIBindByName", l.BindByName, m) &&
         bind(h, "OCITransCommit", l.TransCommit, m) &&
         bind(h, "OCITransRollback", l.TransRollback, m) && bind(h, "OCIBreak", l.Break, m) &&
-        bind(h, "OCIReset", l.Reset, m);
+        bind(h, "OCIPing", l.Ping, m);
     return m;
 }
 
@@ -96,9 +98,14 @@ std::shared_ptr<const OciLibrary> load(const std::vector<std::string>& candidate
         dlclose(handle);
     }
     throw DatabaseError(
-        "The Oracle client library (libclntsh) could not be loaded. Tried:" + reasons +
-        "\nInstall Oracle Instant Client Basic (not Basic Light, which lacks the Japanese "
-        "character sets) and libaio1, and make its directory known to the loader "
+        cp932::encode(u"Oracleクライアントライブラリ (libclntsh) を読み込めません。Oracle "
+                      u"Instant Client (Basic または Basic Light) と libaio をインストールし、"
+                      u"そのディレクトリをローダーに登録するか (ldconfig、LD_LIBRARY_PATH)、"
+                      u"ORACLE_HOME を設定してください。") +
+        "\nThe Oracle client library (libclntsh) could not be loaded. Tried:" + reasons +
+        "\nInstall Oracle Instant Client Basic or Basic Light (recent Basic Light clients "
+        "include JA16SJISTILDE; with one that lacks it the session speaks AL32UTF8) and "
+        "libaio (libaio1 on Debian 12), and make its directory known to the loader "
         "(ldconfig or LD_LIBRARY_PATH), or set ORACLE_HOME.");
 }
 

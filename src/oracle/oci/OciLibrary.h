@@ -32,6 +32,7 @@ struct OciLibrary {
     OCINlsCharSetNameToIdFn NlsCharSetNameToId = nullptr;
     OCIHandleAllocFn HandleAlloc = nullptr;
     OCIHandleFreeFn HandleFree = nullptr;
+    OCIDescriptorAllocFn DescriptorAlloc = nullptr;
     OCIDescriptorFreeFn DescriptorFree = nullptr;
     OCIErrorGetFn ErrorGet = nullptr;
     OCIAttrSetFn AttrSet = nullptr;
@@ -50,7 +51,7 @@ struct OciLibrary {
     OCITransCommitFn TransCommit = nullptr;
     OCITransRollbackFn TransRollback = nullptr;
     OCIBreakFn Break = nullptr;
-    OCIResetFn Reset = nullptr;
+    OCIPingFn Ping = nullptr;
 };
 
 // What load() tries, given the values of TARNWICK_OCI_LIBRARY and

@@ -1,5 +1,6 @@
 #include "OciResult.h"
 
+#include "ColumnDefines.h"
 #include "Cp932.h"
 #include "OciValues.h"
 
@@ -43,12 +44,12 @@ std::string_view wholeCharacters(std::string_view v, bool utf8) {
 
 } // namespace
 
-OciResult::OciResult(std::unique_ptr<OciStatement> statement, bool releaseLocks)
+OciResult::OciResult(std::unique_ptr<OciStatement> statement, std::string savepoint)
     : statement_(std::move(statement)), context_(statement_->context()),
-      releaseLocks_(releaseLocks) {
+      savepoint_(std::move(savepoint)) {
     try {
         statement_->setPrefetchRows(ArrayRows);
-        statement_->execute(0);
+        statement_->executeBreakable(0);
         describe();
         define();
         while (batches_.empty() && !exhausted_) {
@@ -59,29 +60,42 @@ OciResult::OciResult(std::unique_ptr<OciStatement> statement, bool releaseLocks)
                 spare_ = std::move(batch);
         }
     } catch (...) {
-        statement_.reset();
-        if (releaseLocks_)
-            releaseSavepoint();
+        release();
         throw;
     }
 }
 
 OciResult::~OciResult() {
+    release();
+}
+
+void OciResult::release() {
     statement_.reset();
-    if (releaseLocks_)
+    const OciLibrary& oci = context_->api();
+    for (void* locator : locators_)
+        oci.DescriptorFree(locator, OCI_DTYPE_FILE);
+    locators_.clear();
+    if (!savepoint_.empty())
         releaseSavepoint();
 }
 
 void OciResult::releaseSavepoint() {
+    // A session that is gone released the locks with its end.
+    if (context_->dead())
+        return;
     // Keeps the error the user is about to be shown.
     std::string text = context_->lastErrorText();
     const int position = context_->lastErrorPos();
+    // Not breakable: a stop ends the fill, never this rollback. Bounded, so
+    // a network that stopped answering cannot hold the worker for ever.
+    context_->setCallTimeout(CleanupCallTimeoutMs);
     try {
-        OciStatement rollback(context_, std::string("ROLLBACK TO SAVEPOINT ") + ForUpdateSavepoint);
+        OciStatement rollback(context_, "ROLLBACK TO SAVEPOINT " + savepoint_);
         rollback.execute(1);
     } catch (const DatabaseError&) {
-        // The session may be gone; its end released the locks as well.
+        // Left to the session's end (or its loss), which releases them too.
     }
+    context_->setCallTimeout(0);
     context_->setError(std::move(text), position);
 }
 
@@ -121,61 +135,13 @@ void OciResult::describe() {
         oci.DescriptorFree(param, OCI_DTYPE_PARAM);
         statement_->check(status);
 
-        column.typeCode = typeCodeOf(dataType, precision, scale);
-        const sb4 textFactor = context_->utf8() ? 3 : 2;
-        switch (dataType) {
-        case SQLT_NUM:
-            column.defineType = SQLT_VNU;
-            column.width = 22;
-            column.kind = ValueKind::Number;
-            break;
-        case SQLT_IBFLOAT:
-        case SQLT_IBDOUBLE:
-        case SQLT_BFLOAT:
-        case SQLT_BDOUBLE:
-            column.defineType = SQLT_BDOUBLE;
-            column.width = sizeof(double);
-            column.kind = ValueKind::Number;
-            break;
-        case SQLT_DAT:
-        case SQLT_DATE:
-        case SQLT_TIMESTAMP:
-        case SQLT_TIMESTAMP_TZ:
-        case SQLT_TIMESTAMP_LTZ:
-            column.defineType = SQLT_DAT;
-            column.width = 7;
-            column.kind = ValueKind::Date;
-            break;
-        case SQLT_BIN:
-            column.defineType = SQLT_BIN;
-            column.width = std::max<sb4>(dataSize, 1);
-            column.kind = ValueKind::Binary;
-            break;
-        case SQLT_LBI:
-        case SQLT_BLOB:
-        case SQLT_BFILE:
-            column.defineType = SQLT_BIN;
-            column.width = LongValueBytes;
-            column.kind = ValueKind::Binary;
-            break;
-        case SQLT_LNG:
-        case SQLT_CLOB:
-            column.defineType = SQLT_CHR;
-            column.width = LongValueBytes;
-            column.kind = ValueKind::Text;
-            break;
-        case SQLT_CHR:
-        case SQLT_AFC:
-            column.defineType = SQLT_CHR;
-            column.width = std::clamp<sb4>(dataSize * textFactor, 1, 32767);
-            column.kind = ValueKind::Text;
-            break;
-        default: // ROWID, intervals and the like, as the server writes them
-            column.defineType = SQLT_CHR;
-            column.width = std::clamp<sb4>(dataSize * textFactor, 64, 32767);
-            column.kind = ValueKind::Text;
-            break;
-        }
+        const ColumnDefine define = columnDefineFor(dataType, dataSize, scale, context_->utf8());
+        column.typeCode = define.typeCode;
+        column.defineType = define.defineType;
+        column.width = define.width;
+        column.kind = define.kind;
+        column.marker = define.marker;
+        column.locators = define.locators;
     }
 }
 
@@ -191,9 +157,21 @@ void OciResult::define() {
         column.indicators.resize(arrayRows_);
         column.lengths.resize(arrayRows_);
         column.codes.resize(arrayRows_);
+        void* target = column.data.data();
+        if (column.locators) {
+            // One locator per row, allocated here and freed with the result.
+            column.data.assign(sizeof(void*) * arrayRows_, 0);
+            auto** slots = reinterpret_cast<void**>(column.data.data());
+            for (ub4 r = 0; r < arrayRows_; ++r) {
+                statement_->check(
+                    oci.DescriptorAlloc(context_->env(), &slots[r], OCI_DTYPE_FILE, 0, nullptr));
+                locators_.push_back(slots[r]);
+            }
+            target = slots;
+        }
         OCIDefine* define = nullptr;
         statement_->check(oci.DefineByPos(statement_->handle(), &define, context_->err(),
-                                          static_cast<ub4>(i + 1), column.data.data(), column.width,
+                                          static_cast<ub4>(i + 1), target, column.width,
                                           column.defineType, column.indicators.data(),
                                           column.lengths.data(), column.codes.data(), OCI_DEFAULT));
     }
@@ -212,10 +190,12 @@ bool OciResult::fetch(Batch& batch) {
     batch.rows = 0;
     if (exhausted_)
         return false;
-    context_->throwIfInterrupted();
+    context_->requireAlive();
     const OciLibrary& oci = context_->api();
-    const sword status = oci.StmtFetch2(statement_->handle(), context_->err(), arrayRows_,
-                                        OCI_FETCH_NEXT, 0, OCI_DEFAULT);
+    const sword status = context_->breakable([&] {
+        return oci.StmtFetch2(statement_->handle(), context_->err(), arrayRows_, OCI_FETCH_NEXT, 0,
+                              OCI_DEFAULT);
+    });
     ++fetchCalls_;
     if (status == OCI_NO_DATA)
         exhausted_ = true;
@@ -244,6 +224,12 @@ void OciResult::appendCell(const Column& column, size_t row, Batch& batch) const
         batch.ends.push_back(static_cast<std::uint32_t>(out.size()));
         return;
     }
+    if (column.marker) {
+        out.append(column.marker);
+        batch.kinds.push_back(column.kind);
+        batch.ends.push_back(static_cast<std::uint32_t>(out.size()));
+        return;
+    }
     const char* data = column.data.data() + row * static_cast<size_t>(column.width);
     const size_t length = std::min<size_t>(column.lengths[row], static_cast<size_t>(column.width));
     switch (column.kind) {
@@ -264,12 +250,19 @@ void OciResult::appendCell(const Column& column, size_t row, Batch& batch) const
             double number = 0;
             std::memcpy(&number, data, sizeof number);
             appendDoubleText(number, out);
+        } else if (column.defineType == SQLT_BFLOAT) {
+            float number = 0;
+            std::memcpy(&number, data, sizeof number);
+            appendFloatText(number, out);
         } else {
             appendNumberText(std::string_view(data, static_cast<size_t>(column.width)), out);
         }
         break;
     case ValueKind::Date:
-        appendDateText(std::string_view(data, 7), out);
+        if (column.defineType == SQLT_DAT)
+            appendDateText(std::string_view(data, 7), out);
+        else // the server's text, in the session's date form
+            out.append(data, length);
         break;
     default:
         out.append(data, length);
@@ -288,7 +281,6 @@ void OciResult::moveNext() {
     spare_ = std::move(batches_.front());
     batches_.pop_front();
     if (batches_.empty() && !exhausted_) {
-        context_->beginCall();
         while (batches_.empty() && !exhausted_) {
             Batch batch = takeSpare();
             if (fetch(batch))
@@ -300,7 +292,6 @@ void OciResult::moveNext() {
 }
 
 std::int64_t OciResult::recordCount() {
-    context_->beginCall();
     while (!exhausted_) {
         Batch batch = takeSpare();
         if (fetch(batch))

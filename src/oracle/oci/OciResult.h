@@ -12,8 +12,10 @@
 // remaining result in memory (about its text size plus 5 bytes a cell).
 //
 // A query that locks its rows (SELECT ... FOR UPDATE) was preceded by a
-// savepoint; releasing the result rolls back to it, which frees the locks
-// and keeps what the session had done before the query.
+// savepoint of its own name; releasing the result rolls back to it, which
+// frees the locks and keeps what the session had done before the query.
+// The execution and the fetches may be ended by a stop; the release is
+// not, and runs with a call timeout.
 // Thread: under the call lock.
 #include "Engine.h"
 #include "OciStatement.h"
@@ -29,14 +31,12 @@ inline constexpr ub4 ArrayRows = 1000;
 inline constexpr ub4 MinArrayRows = 500;
 // Column arrays of one fetch above this size are cut to MinArrayRows rows.
 inline constexpr size_t ArrayBudgetBytes = 32u << 20;
-// Define size for LONG, CLOB, LONG RAW and BLOB values; longer ones are cut.
-inline constexpr sb4 LongValueBytes = 8000;
-inline constexpr const char* ForUpdateSavepoint = "TARNWICK_FOR_UPDATE";
 
 class OciResult final : public EngineResult {
 public:
-    // Executes the prepared query and fetches its first array.
-    OciResult(std::unique_ptr<OciStatement> statement, bool releaseLocks);
+    // Executes the prepared query and fetches its first array. `savepoint`:
+    // taken before the query, rolled back to at release (empty: none).
+    OciResult(std::unique_ptr<OciStatement> statement, std::string savepoint);
     ~OciResult() override;
 
     int fieldCount() const override { return static_cast<int>(columns_.size()); }
@@ -59,6 +59,8 @@ private:
         ub2 defineType = 0;
         ValueKind kind = ValueKind::Text;
         sb4 width = 0;
+        const char* marker = nullptr;
+        bool locators = false;
         std::vector<char> data;
         std::vector<sb2> indicators;
         std::vector<ub2> lengths;
@@ -71,6 +73,7 @@ private:
         size_t rows = 0;
     };
 
+    void release();
     void releaseSavepoint();
     void describe();
     void define();
@@ -83,7 +86,8 @@ private:
 
     std::unique_ptr<OciStatement> statement_;
     std::shared_ptr<OciContext> context_;
-    bool releaseLocks_;
+    std::string savepoint_;
+    std::vector<void*> locators_;
     std::vector<Column> columns_;
     ub4 arrayRows_ = ArrayRows;
     std::deque<Batch> batches_;

@@ -1,9 +1,14 @@
 #include "OciStatement.h"
 
+#include "Placeholders.h"
+
+#include <algorithm>
+
 namespace tarnwick::oracle::oci {
 
 OciStatement::OciStatement(std::shared_ptr<OciContext> context, std::string_view statement)
     : context_(std::move(context)), text_(statement) {
+    context_->requireAlive();
     const OciLibrary& oci = context_->api();
     const std::string sent = context_->toClient(statement);
     context_->check(oci.StmtPrepare2(
@@ -28,7 +33,10 @@ void OciStatement::bind(const BoundValues& values) {
     values_.reserve(values.size());
     for (const std::string& value : values)
         values_.push_back(context_->toClient(value));
+    const std::vector<int> present = placeholderNumbers(text_);
     for (size_t i = 0; i < values_.size(); ++i) {
+        if (!std::binary_search(present.begin(), present.end(), static_cast<int>(i + 1)))
+            continue;
         const std::string name = ":" + std::to_string(i + 1);
         // Oracle takes an empty string for NULL; the indicator says so.
         indicators_[i] = values_[i].empty() ? -1 : 0;
@@ -50,10 +58,27 @@ void OciStatement::execute(ub4 iters) {
                                       nullptr, OCI_DEFAULT));
 }
 
+void OciStatement::executeBreakable(ub4 iters) {
+    check(context_->breakable([&] {
+        return context_->api().StmtExecute(context_->svc(), stmt_, context_->err(), iters, 0,
+                                           nullptr, nullptr, OCI_DEFAULT);
+    }));
+}
+
+void OciStatement::describe() {
+    check(context_->api().StmtExecute(context_->svc(), stmt_, context_->err(), 0, 0, nullptr,
+                                      nullptr, OCI_DESCRIBE_ONLY));
+}
+
 std::int64_t OciStatement::rowCount() const {
+    const OciLibrary& oci = context_->api();
+    std::uint64_t wide = 0;
+    if (oci.AttrGet(stmt_, OCI_HTYPE_STMT, &wide, nullptr, OCI_ATTR_UB8_ROW_COUNT,
+                    context_->err()) == OCI_SUCCESS)
+        return static_cast<std::int64_t>(wide);
+    // Clients before 12.1 know only the 32-bit count.
     ub4 rows = 0;
-    check(context_->api().AttrGet(stmt_, OCI_HTYPE_STMT, &rows, nullptr, OCI_ATTR_ROW_COUNT,
-                                  context_->err()));
+    check(oci.AttrGet(stmt_, OCI_HTYPE_STMT, &rows, nullptr, OCI_ATTR_ROW_COUNT, context_->err()));
     return rows;
 }
 

@@ -4,7 +4,9 @@
 // carry the server's parse error offset, mapped into the CP932 text.
 //
 // Bound values go by name: the n-th value to ":n", so a placeholder that
-// appears twice gets the same value both times.
+// appears twice gets the same value both times. Only the placeholders the
+// statement holds are bound (":1" is not part of ":10"); the server refuses
+// a name it does not find.
 // Thread: under the call lock, like its OciContext.
 #include "OciContext.h"
 #include "Value.h"
@@ -30,8 +32,13 @@ public:
     void bind(const BoundValues& values);
     void setPrefetchRows(ub4 rows);
     // Runs the statement: iters 0 for a query (rows come by fetch), 1 else.
+    // The breakable form may be ended by a stop (OciContext::interrupt).
     void execute(ub4 iters);
-    // Rows the last execution changed (or fetched, for a query).
+    void executeBreakable(ub4 iters);
+    // Parses and describes a query without running it.
+    void describe();
+    // Rows the last execution changed (or fetched, for a query), beyond
+    // 4 G where the client reports 64 bits.
     std::int64_t rowCount() const;
 
     [[noreturn]] void fail(sword status) const { context_->fail(status, stmt_, text_); }

@@ -1,5 +1,6 @@
 #include "OciValues.h"
 
+#include "ColumnDefines.h"
 #include "Value.h"
 
 #include <charconv>
@@ -120,7 +121,10 @@ void appendDateText(std::string_view dat, std::string& out) {
     }
 }
 
-void appendDoubleText(double value, std::string& out) {
+namespace {
+
+// Shortest text of a float or double, with "E" and a signed exponent.
+template <typename Real> void appendRealText(Real value, std::string& out) {
     if (std::isnan(value)) {
         out += "Nan";
         return;
@@ -145,31 +149,18 @@ void appendDoubleText(double value, std::string& out) {
     out.append(text, end);
 }
 
+} // namespace
+
+void appendDoubleText(double value, std::string& out) {
+    appendRealText(value, out);
+}
+
+void appendFloatText(float value, std::string& out) {
+    appendRealText(value, out);
+}
+
 int typeCodeOf(ub2 dataType, int /*precision*/, int scale) {
-    switch (dataType) {
-    case SQLT_NUM:
-        // NUMBER and FLOAT describe with scale -127; NUMBER(p) and INTEGER
-        // with scale 0 (a negative scale rounds to tens: still integers).
-        return (scale == -127 || scale > 0) ? typecode::Double : typecode::LongInteger;
-    case SQLT_IBFLOAT:
-    case SQLT_IBDOUBLE:
-    case SQLT_BFLOAT:
-    case SQLT_BDOUBLE:
-        return typecode::Double;
-    case SQLT_DAT:
-    case SQLT_DATE:
-    case SQLT_TIMESTAMP:
-    case SQLT_TIMESTAMP_TZ:
-    case SQLT_TIMESTAMP_LTZ:
-        return typecode::Date;
-    case SQLT_BIN:
-    case SQLT_LBI:
-    case SQLT_BLOB:
-    case SQLT_BFILE:
-        return typecode::LongBinary;
-    default:
-        return typecode::Text;
-    }
+    return columnDefineFor(dataType, 0, scale, false).typeCode;
 }
 
 } // namespace tarnwick::oracle::oci

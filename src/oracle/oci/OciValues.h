@@ -22,6 +22,9 @@ void appendDateText(std::string_view dat, std::string& out);
 // Appends the shortest text that reads back as `value`, with "E" for the
 // exponent: "0.1", "1.5E+20", "Inf", "-Inf", "Nan".
 void appendDoubleText(double value, std::string& out);
+// The same for a BINARY_FLOAT: the shortest text that reads back as that
+// float ("0.1", not the 0.10000000149011612 of its double).
+void appendFloatText(float value, std::string& out);
 
 // The interface type code (Value.h) of a column with this data type, scale
 // (sb1, -127 for a floating NUMBER) and precision as the describe gives them.

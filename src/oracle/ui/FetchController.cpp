@@ -79,35 +79,52 @@ void FetchController::StartFetch(std::string statement, std::shared_ptr<Database
     // The worker only emits batchPosted() (queued to drain()); the batches
     // themselves travel through the channel's lock.
     channel_ = std::make_shared<FetchChannel>([this] { emit batchPosted(); });
-    FetchState.store(1, std::memory_order_release);
-    FetchRun run{lastRun_,  FetchStatement,
-                 database_, &FetchState,
-                 channel_,  memoryBudget_ ? memoryBudget_ : defaultMemoryBudget()};
+    FetchState->store(1, std::memory_order_release);
+    FetchRun run{lastRun_,   FetchStatement, database_,
+                 FetchState, channel_,       memoryBudget_ ? memoryBudget_ : defaultMemoryBudget()};
     thread_ = std::make_unique<WorkerThread>(
         workerStackSize, [run = std::move(run)]() mutable { FetchWorker(std::move(run)); });
 }
 
 void FetchController::StopFetch() {
     int running = 1;
-    if (!FetchState.compare_exchange_strong(running, 2, std::memory_order_acq_rel))
+    if (!FetchState->compare_exchange_strong(running, 2, std::memory_order_acq_rel))
         return;
     // What the stopped run still has on its way is dropped: the grid keeps
     // the rows it has.
     acceptedRun_ = 0;
     model_.showAllRows();
     using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + stopTimeout_;
     Clock::time_point lastInterrupt{};
-    while (FetchState.load(std::memory_order_acquire) != 0) {
-        // Repeated, because an interrupt that arrives between two calls of
-        // the worker ends nothing, and the next call may be a long one.
+    while (FetchState->load(std::memory_order_acquire) != 0) {
+        // Repeated, because an engine may lose an interrupt that arrives
+        // between two calls of the worker; an engine for which a repeat
+        // costs something acts on the first only.
         auto now = Clock::now();
         if (now - lastInterrupt >= std::chrono::milliseconds(2)) {
             database_->interrupt();
             channel_->wakeForStop();
             lastInterrupt = now;
         }
+        if (now >= deadline) {
+            abandonWorker();
+            return;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
+    database_->clearInterrupt();
+}
+
+void FetchController::abandonWorker() {
+    // The worker's call did not end: the connection does not answer. It
+    // is given up; the worker keeps its own state (still "stop requested")
+    // and references, and ends whenever its call returns.
+    database_->markDead();
+    thread_->detach();
+    thread_.reset();
+    FetchState = std::make_shared<std::atomic<int>>(0);
+    database_.reset();
 }
 
 void FetchController::apply(FetchUpdate& update) {

@@ -16,6 +16,7 @@
 // FetchState.
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,14 +47,20 @@ public:
     void StartFetch(std::string statement, std::shared_ptr<Database> database);
     // If a fill runs, requests its stop, interrupts a long database call of
     // the worker and waits (without the call lock and without running the
-    // event loop) until the worker has ended. Returns at once otherwise.
+    // event loop) until the worker has ended; then lets the database take
+    // calls again (Database::clearInterrupt). Returns at once otherwise.
+    // A worker whose call the stop has not ended within the stop timeout
+    // (a break that never reached the server) is given up: its database is
+    // marked dead, so the next command opens a new session, and StopFetch
+    // returns; the worker ends by itself whenever its call returns.
     void StopFetch();
+    void setStopTimeout(std::chrono::milliseconds timeout) { stopTimeout_ = timeout; }
 
     // The memory budget of the grid's model for the fills started from now
     // on; 0 puts back the default.
     void setMemoryBudget(std::size_t bytes) { memoryBudget_ = bytes; }
 
-    int state() const { return FetchState.load(std::memory_order_acquire); }
+    int state() const { return FetchState->load(std::memory_order_acquire); }
     const std::string& statement() const { return FetchStatement; }
     // Batches of the latest run applied so far.
     int appliedBatches() const { return appliedBatches_; }
@@ -73,9 +80,11 @@ private:
     void drain();
     void apply(FetchUpdate& update);
     void joinWorker();
+    void abandonWorker();
 
     FetchModel& model_;
-    std::atomic<int> FetchState{0};
+    std::shared_ptr<std::atomic<int>> FetchState = std::make_shared<std::atomic<int>>(0);
+    std::chrono::milliseconds stopTimeout_{3000};
     std::string FetchStatement;
     std::uint64_t lastRun_ = 0;
     // Batches of this run are applied; 0 accepts none.

@@ -77,6 +77,10 @@ public:
 
 private:
     void post(Clock::time_point now) {
+        // After a stop nothing more is posted: a run given up by its stop
+        // may outlive the window it filled.
+        if (stopRequested())
+            return;
         if (builder_ && !builder_->empty()) {
             FetchRows rows = builder_->take();
             // The model's list of batches grows by doubling: two entries.
@@ -183,7 +187,7 @@ void FetchWorker(FetchRun run) {
     if (run.state->load(std::memory_order_acquire) != 2)
         tarnwick::returnFreeMemory();
     FetchRun finished = std::move(run);
-    std::atomic<int>* state = finished.state;
+    std::shared_ptr<std::atomic<int>> state = finished.state;
     finished.database.reset();
     finished.channel.reset();
     state->store(0, std::memory_order_release);

@@ -30,7 +30,9 @@ struct FetchRun {
     std::uint64_t run = 0;
     std::string statement; // CP932
     std::shared_ptr<Database> database;
-    std::atomic<int>* state = nullptr; // FetchState: 1 running, 2 stop requested
+    // FetchState of this run: 1 running, 2 stop requested. Shared, since a
+    // run given up by its stop may outlive the controller's state.
+    std::shared_ptr<std::atomic<int>> state;
     std::shared_ptr<FetchChannel> channel;
     std::size_t memoryBudget = SIZE_MAX; // bytes of the grid's model
 };

@@ -1,7 +1,9 @@
 #include "StatementCommands.h"
 
+#include "Cp932.h"
 #include "EditorBytes.h"
 #include "ErrorPosition.h"
+#include "SessionNotices.h"
 #include "Sjis.h"
 #include "SqlEditor.h"
 #include "StatementPreparation.h"
@@ -39,12 +41,6 @@ private:
     bool on_ = true;
 };
 
-// The count of rows a statement changed, as a signed 32-bit number.
-int rowCount(std::int64_t rows) {
-    if (rows < INT32_MIN || rows > INT32_MAX)
-        throw DatabaseError("row count out of range: " + std::to_string(rows));
-    return static_cast<int>(rows);
-}
 
 } // namespace
 
@@ -55,7 +51,33 @@ StatementCommands::StatementCommands(OracleState& oracle, LogonSettings logon, S
       stopFetch_(std::move(stopFetch)), startFetch_(std::move(startFetch)) {}
 
 void StatementCommands::connect() {
-    ConnectOnDemand(oracle_, logon_);
+    try {
+        ConnectOnDemand(oracle_, logon_);
+    } catch (...) {
+        showSessionNotices(oracle_, dialogs_, parent_);
+        throw;
+    }
+    showSessionNotices(oracle_, dialogs_, parent_);
+}
+
+void StatementCommands::tellIfLost() {
+    NoticeLostSession(oracle_);
+    showSessionNotices(oracle_, dialogs_, parent_);
+}
+
+bool StatementCommands::showWarning(const ServerWarning& warning) {
+    if (warning.text.empty())
+        return false;
+    if (!warning.compilationErrors) {
+        dialogs_.showMessage(parent_, MessageTitle,
+                             u"サーバーから警告がありました。\n"_s + sjisToQString(warning.text));
+        return false;
+    }
+    // As with a PL/SQL error: the message first, then the place.
+    showServerError(cp932::encode(u"コンパイルエラーがあります。\n") + warning.text);
+    if (warning.position >= 0)
+        MarkErrorToken(warning.position);
+    return true;
 }
 
 void StatementCommands::MarkErrorToken(long long start) {
@@ -89,6 +111,7 @@ void StatementCommands::ReportQueryError() {
     database.LastServerErrReset();
     MarkErrorToken(position);
     showServerError(text);
+    tellIfLost();
 }
 
 void StatementCommands::ReportActionError(bool resetAtRead,
@@ -113,7 +136,9 @@ void StatementCommands::ReportActionError(bool resetAtRead,
     MarkErrorToken(position);
     oracle_.OraDatabase->LastServerErrReset();
     showServerError(text);
+    // A lost session rolls back nothing: the server already has.
     oracle_.OraSession->RollBack();
+    tellIfLost();
 }
 
 std::string StatementCommands::editorTextAfterConnecting() {
@@ -145,10 +170,9 @@ void StatementCommands::OracleO1Click() {
 }
 
 void StatementCommands::checkQuery(const std::string& statement) {
-    Dynaset dynaset;
     try {
         BusyCursor busy(dialogs_);
-        dynaset = oracle_.OraDatabase->CreateDynaset(statement, DynasetOption::ReadOnly);
+        oracle_.OraDatabase->CheckQuery(statement);
         busy.restore();
         dialogs_.showMessage(parent_, MessageTitle, NoErrors);
     } catch (const std::exception&) {
@@ -167,9 +191,9 @@ void StatementCommands::checkStatement(const std::string& statement) {
             return;
         }
         oracle_.OraSession->BeginTrans();
-        rowCount(
-            oracle_.OraDatabase->CreateDynaset(statement, DynasetOption::Execute).rowsAffected);
+        oracle_.OraDatabase->CreateDynaset(statement, DynasetOption::Execute);
         busy.restore();
+        showWarning(oracle_.OraDatabase->TakeWarning());
         dialogs_.showMessage(parent_, MessageTitle, NoErrors);
         oracle_.OraSession->RollBack();
     } catch (const std::exception&) {
@@ -192,8 +216,9 @@ void StatementCommands::R2Click() {
         return;
     }
     try {
-        // Only a check: the result window's worker opens the query again.
-        oracle_.OraDatabase->CreateDynaset(statement, DynasetOption::ReadOnly);
+        // Only a check, which the worker's open repeats: parsed and
+        // described, not run, where the engine can (Oracle).
+        oracle_.OraDatabase->CheckQuery(statement);
     } catch (const std::exception&) {
         ReportQueryError();
         return;
@@ -210,8 +235,15 @@ void StatementCommands::runAction(const std::string& statement) {
     };
     try {
         oracle_.OraSession->BeginTrans();
-        int rows = rowCount(
-            oracle_.OraDatabase->CreateDynaset(statement, DynasetOption::Execute).rowsAffected);
+        const std::int64_t rows =
+            oracle_.OraDatabase->CreateDynaset(statement, DynasetOption::Execute).rowsAffected;
+        // A stored object created with compilation errors: the errors are
+        // shown and marked; there is nothing to commit (the server committed
+        // the DDL on its own).
+        if (showWarning(oracle_.OraDatabase->TakeWarning())) {
+            oracle_.OraDatabase->LastServerErrReset();
+            return;
+        }
         commitOrRollBack(u"データは"_s + QString::number(rows) +
                          u"件 更新されました。\nコミットしますか？"_s);
         oracle_.OraDatabase->LastServerErrReset();

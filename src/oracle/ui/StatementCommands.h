@@ -6,7 +6,13 @@
 // as functions, so the commands are tested without the result window).
 //
 // Failures of ConnectOnDemand, and failures inside a report, are not caught
-// here: they go on to the command's general error report.
+// here: they go on to the command's general error report. What the session
+// has to tell (a lost connection, a logon warning) is shown once, after the
+// connect or after the report of the failure that found it. A warning of a
+// statement is shown; compilation errors of a created object are shown and
+// the first is marked in the editor, as a PL/SQL error is. The check of a
+// query, and Execute's check, parse and describe the query without running
+// it where the engine can.
 // Thread: user-interface thread.
 #include "LogonSettings.h"
 #include "OracleState.h"
@@ -47,6 +53,11 @@ public:
 
 private:
     void connect();
+    // After a failure: a session found dead is told about once.
+    void tellIfLost();
+    // Shows a warning; true when it was compilation errors (shown and
+    // marked as an error is).
+    bool showWarning(const ServerWarning& warning);
     // Gives the editor the focus, opens the session when needed, and
     // returns the editor's whole text.
     std::string editorTextAfterConnecting();

@@ -1,19 +1,21 @@
 #include "WorkerThread.h"
 
+#include <memory>
 #include <system_error>
 
 namespace tarnwick::oracle::ui {
 
-WorkerThread::WorkerThread(std::size_t stackSize, std::function<void()> body)
-    : body_(std::move(body)) {
+WorkerThread::WorkerThread(std::size_t stackSize, std::function<void()> body) {
+    auto owned = std::make_unique<std::function<void()>>(std::move(body));
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     int error = pthread_attr_setstacksize(&attributes, stackSize);
     if (error == 0)
-        error = pthread_create(&thread_, &attributes, &WorkerThread::run, this);
+        error = pthread_create(&thread_, &attributes, &WorkerThread::run, owned.get());
     pthread_attr_destroy(&attributes);
     if (error != 0)
         throw std::system_error(error, std::generic_category(), "cannot start the worker thread");
+    owned.release(); // the thread frees it
     joinable_ = true;
 }
 
@@ -28,9 +30,17 @@ void WorkerThread::join() {
     }
 }
 
-void* WorkerThread::run(void* self) {
+void WorkerThread::detach() {
+    if (joinable_) {
+        pthread_detach(thread_);
+        joinable_ = false;
+    }
+}
+
+void* WorkerThread::run(void* body) {
     pthread_setname_np(pthread_self(), "FetchWorker");
-    static_cast<WorkerThread*>(self)->body_();
+    std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(body));
+    (*owned)();
     return nullptr;
 }
 

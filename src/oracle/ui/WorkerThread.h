@@ -1,7 +1,8 @@
 #pragma once
 // One thread running one function, with a requested stack size (which
 // std::thread cannot set). join() waits for the function to return; the
-// destructor joins too.
+// destructor joins too, unless detach() let the thread go on by itself (the
+// thread owns its function, so it may outlive this object).
 // Thread: created, joined and destroyed by one owning thread.
 #include <cstddef>
 #include <functional>
@@ -18,11 +19,11 @@ public:
     WorkerThread& operator=(const WorkerThread&) = delete;
 
     void join();
+    void detach();
 
 private:
-    static void* run(void* self);
+    static void* run(void* body);
 
-    std::function<void()> body_;
     pthread_t thread_{};
     bool joinable_ = false;
 };

@@ -42,6 +42,11 @@ protected:
             out.push_back(e);
         return out;
     }
+    // The events after the first `skip`.
+    static std::vector<std::string> executedSince(size_t skip) {
+        const std::vector<std::string> all = executed();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(skip), all.end());
+    }
 };
 
 bool contains(const std::vector<std::string>& v, const std::string& item) {
@@ -164,6 +169,93 @@ Reply numbered(std::int64_t rows) {
     return r;
 }
 
+TEST_F(OciEngine, EveryColumnTypeIsDefinedSoSelectStarRuns) {
+    Reply r;
+    r.columns = {{"TS", SQLT_TIMESTAMP, 11},
+                 {"TSTZ", SQLT_TIMESTAMP_TZ, 13},
+                 {"TSLTZ", SQLT_TIMESTAMP_LTZ, 11},
+                 {"YM", SQLT_INTERVAL_YM, 5},
+                 {"DS", SQLT_INTERVAL_DS, 11},
+                 {"RID", SQLT_RDD, 10},
+                 {"F", SQLT_IBFLOAT, 4},
+                 {"D", SQLT_IBDOUBLE, 8},
+                 {"DOC", SQLT_BFILE, 530},
+                 {"BIN", SQLT_BLOB, 4000}};
+    r.rows = {{"2026-12-17 09:30:15.123456", "2026-12-17 09:30:15.000000 +09:00",
+               "2026-12-17 23:59:59.999999", "+02-03", "+01 02:03:04.000000",
+               "AAAR3sAAEAAAACXAAA", "0.1", "0.1", "bfile", std::string("\x00\xFF", 2)},
+              {Cell{}, Cell{}, Cell{}, Cell{}, Cell{}, "AAAR3sAAEAAAACXAAB", "-1.5E+20", Cell{},
+               Cell{}, Cell{}}};
+    dbl::script("SELECT * FROM ALLTYPES", r);
+    auto connection = connect();
+    auto result = connection->openQuery("SELECT * FROM ALLTYPES", {});
+    using K = ValueKind;
+    const std::vector<std::pair<int, Value>> first = {
+        {typecode::Date, {K::Date, "2026-12-17 09:30:15"}},
+        {typecode::Date, {K::Date, "2026-12-17 09:30:15"}},
+        {typecode::Date, {K::Date, "2026-12-17 23:59:59"}},
+        {typecode::Text, {K::Text, "+02-03"}},
+        {typecode::Text, {K::Text, "+01 02:03:04.000000"}},
+        {typecode::Text, {K::Text, "AAAR3sAAEAAAACXAAA"}},
+        {typecode::Double, {K::Number, "0.1"}},
+        {typecode::Double, {K::Number, "0.1"}},
+        {typecode::Object, {K::Text, "#BFILE#"}},
+        {typecode::LongBinary, {K::Binary, std::string("\x00\xFF", 2)}},
+    };
+    for (int i = 0; i < result->fieldCount(); ++i) {
+        EXPECT_EQ(result->fieldType(i), first[i].first) << result->fieldName(i);
+        EXPECT_EQ(result->value(i), first[i].second) << result->fieldName(i);
+    }
+    result->moveNext();
+    EXPECT_EQ(result->value(5).bytes, "AAAR3sAAEAAAACXAAB");
+    EXPECT_EQ(result->value(6).bytes, "-1.5E+20");
+    for (int i : {0, 3, 7, 8})
+        EXPECT_TRUE(result->value(i).isNull()) << result->fieldName(i);
+    result.reset();
+    connection.reset();
+    EXPECT_EQ(dbl::log().liveHandles, 0) << "the BFILE locators are freed";
+}
+
+TEST_F(OciEngine, RowCountsBeyondFourGigaRowsAreExact) {
+    Reply update;
+    update.rowCount = 5'000'000'123ull;
+    dbl::script("UPDATE HUGE SET A = 1", update);
+    auto connection = connect();
+    EXPECT_EQ(connection->execute("UPDATE HUGE SET A = 1", {}), 5'000'000'123ll);
+}
+
+TEST_F(OciEngine, OnlyThePlaceholdersTheStatementHoldsAreBound) {
+    const std::string text = "SELECT N, S FROM T WHERE N = :1 OR S = ':2' OR N = :10 -- :3";
+    dbl::script(text, numbered(1));
+    auto connection = connect();
+    const BoundValues values = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+    EXPECT_EQ(connection->openQuery(text, values)->recordCount(), 1);
+    EXPECT_EQ(dbl::log().binds.back(), (std::vector<std::string>{":1=a", ":10=j"}));
+}
+
+TEST_F(OciEngine, TheCheckOfAQueryParsesAndDescribesWithoutRunningIt) {
+    Reply locking = numbered(5);
+    locking.locks = {"T:1"};
+    locking.blockExecute = true; // would wait for ever if it ran
+    dbl::script("SELECT N, S FROM T FOR UPDATE", locking);
+    Reply bad;
+    bad.errors = {{904, "ORA-00904: \"NX\": invalid identifier"}};
+    bad.parseOffset = 7;
+    dbl::script("SELECT NX FROM T", bad);
+    auto connection = connect();
+    const size_t before = executed().size();
+
+    connection->checkQuery("SELECT N, S FROM T FOR UPDATE", {});
+    EXPECT_THROW(connection->checkQuery("SELECT NX FROM T", {}), DatabaseError);
+    EXPECT_EQ(connection->lastErrorText(), "ORA-00904: \"NX\": invalid identifier");
+    EXPECT_EQ(connection->lastErrorPos(), 7);
+    EXPECT_THROW(connection->checkQuery("DELETE FROM T", {}), DatabaseError);
+    const std::vector<std::string> expected = {"describe:SELECT N, S FROM T FOR UPDATE",
+                                               "describe:SELECT NX FROM T"};
+    EXPECT_EQ(executedSince(before), expected);
+    EXPECT_EQ(dbl::log().locked, std::vector<std::string>{});
+}
+
 TEST_F(OciEngine, FetchesInArraysWithPrefetch) {
     dbl::script("SELECT N, S FROM BIG", numbered(2345));
     auto connection = connect();
@@ -271,6 +363,7 @@ TEST_F(OciEngine, OnlyAQueryOpensReadOnly) {
 
 TEST_F(OciEngine, TrialRunsKnowWhatCannotBeRolledBackWithoutRunningIt) {
     auto connection = connect();
+    const size_t before = executed().size();
     struct Case {
         const char* text;
         bool cannot;
@@ -289,20 +382,20 @@ TEST_F(OciEngine, TrialRunsKnowWhatCannotBeRolledBackWithoutRunningIt) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(connection->cannotRollBack(c.text), c.cannot) << c.text;
-    for (const std::string& event : executed())
-        EXPECT_NE(event.rfind("execute:", 0), 0u) << event;
+    EXPECT_EQ(executed().size(), before) << "nothing sent";
 }
 
 TEST_F(OciEngine, ForUpdateLocksAreReleasedWithTheResult) {
     Reply r = numbered(3);
     dbl::script("SELECT N, S FROM T FOR UPDATE", r);
     auto connection = connect();
+    const size_t before = executed().size();
     connection->openQuery("SELECT N, S FROM T FOR UPDATE", {}).reset();
     connection->openQuery("SELECT N, S FROM T", {}).reset();
     const std::vector<std::string> expected = {
-        "execute:SAVEPOINT TARNWICK_FOR_UPDATE", "execute:SELECT N, S FROM T FOR UPDATE",
-        "execute:ROLLBACK TO SAVEPOINT TARNWICK_FOR_UPDATE", "execute:SELECT N, S FROM T"};
-    EXPECT_EQ(executed(), expected);
+        "execute:SAVEPOINT TARNWICK_FU_1", "execute:SELECT N, S FROM T FOR UPDATE",
+        "execute:ROLLBACK TO SAVEPOINT TARNWICK_FU_1", "execute:SELECT N, S FROM T"};
+    EXPECT_EQ(executedSince(before), expected);
 }
 
 TEST_F(OciEngine, WithoutTheJapaneseCharsetTextGoesAsUtf8) {
@@ -341,8 +434,11 @@ TEST_F(OciEngine, InterruptBreaksALongExecuteFromAnotherThread) {
     stopper.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(dbl::log().breaks, 1);
-    EXPECT_EQ(dbl::log().resets, 1);
-    // The session goes on after the break.
+    EXPECT_EQ(dbl::log().misuse, std::vector<std::string>{}) << "no OCIReset in blocking mode";
+    EXPECT_EQ(connection->lastErrorText(), "ORA-01013: user requested cancel of current operation")
+        << "a cancelled call is reported with its text";
+    // The session goes on once the stop is over.
+    connection->clearInterrupt();
     dbl::script("SELECT N, S FROM T", numbered(2));
     EXPECT_EQ(connection->openQuery("SELECT N, S FROM T", {})->recordCount(), 2);
 }
@@ -359,13 +455,17 @@ TEST_F(OciEngine, InterruptBreaksACountBetweenFetches) {
     });
     EXPECT_THROW(result->recordCount(), InterruptedError);
     stopper.join();
+    connection->clearInterrupt();
 }
 
-TEST_F(OciEngine, InterruptWhileIdleIsHarmless) {
+TEST_F(OciEngine, InterruptWhileIdleSendsNoBreakThatWouldCancelTheNextCall) {
     dbl::script("SELECT N, S FROM T", numbered(2));
     auto connection = connect();
     connection->interrupt();
+    connection->interrupt();
+    connection->clearInterrupt();
     EXPECT_EQ(connection->openQuery("SELECT N, S FROM T", {})->recordCount(), 2);
+    EXPECT_EQ(dbl::log().breaks, 0);
 }
 
 TEST_F(OciEngine, EngineChoiceSendsOtherConnectStringsHere) {
@@ -384,7 +484,7 @@ TEST(OciLibraryMissing, LogonSaysWhatWasTriedAndWhatToInstall) {
         for (const char* expected :
              {"libclntsh.so:", "libclntsh.so.23.1:", "libclntsh.so.11.1:",
               "/nonexistent/oracle/lib/libclntsh.so.19.1:", "cannot open shared object file",
-              "Instant Client Basic", "Basic Light", "Japanese", "libaio1"})
+              "Instant Client Basic", "Basic Light", "JA16SJISTILDE", "AL32UTF8", "libaio1"})
             EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
         EXPECT_EQ(text.find("tiger"), std::string::npos);
     }
