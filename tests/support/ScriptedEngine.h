@@ -3,7 +3,8 @@
 // a scripted result (fields, rows, an error), and opening, counting and
 // reading a row can be held at a gate until the test opens it, or slowed by
 // a delay. interrupt() ends a held or slowed call with InterruptedError, as
-// the real engines end a long call. Any thread, like a real engine (the
+// the real engines end a long call, unless the call is deaf to it (a break
+// that never reaches the server): then only the gate ends it. Any thread, like a real engine (the
 // database interface serialises the calls).
 #include "Database.h"
 #include "Engine.h"
@@ -32,6 +33,8 @@ struct ScriptedResult {
     bool holdOpen = false;
     bool holdCount = false;
     std::size_t holdAtRow = SIZE_MAX;
+    // A held open that interrupt() cannot end.
+    bool deaf = false;
     std::chrono::microseconds rowDelay{0};
 };
 
@@ -53,6 +56,7 @@ public:
     bool holding(Gate gate) const { return held_[static_cast<std::size_t>(gate)].load(); }
     int opens() const { return opens_.load(); }
     int interrupts() const { return interrupts_.load(); }
+    int clears() const { return clears_.load(); }
 
     std::unique_ptr<oracle::EngineResult> openQuery(std::string_view statement,
                                                     const oracle::BoundValues&) override;
@@ -75,21 +79,25 @@ public:
         interrupted_ = true;
         changed_.notify_all();
     }
+    void clearInterrupt() override { ++clears_; }
+    bool isDead() const override { return dead_.load(); }
+    void markDead() override { dead_ = true; }
 
     // Holds the calling engine call until the gate opens (gate given) or the
     // delay passes; throws InterruptedError when interrupted meanwhile.
-    void hold(bool* released, std::atomic<bool>* held, std::chrono::microseconds delay) {
+    void hold(bool* released, std::atomic<bool>* held, std::chrono::microseconds delay,
+              bool deaf = false) {
         std::unique_lock guard(mutex_);
         if (held)
             *held = true;
         auto until = std::chrono::steady_clock::now() + delay;
         bool ended = changed_.wait_until(
             guard, released ? std::chrono::steady_clock::time_point::max() : until,
-            [&] { return interrupted_ || (released && *released); });
+            [&] { return (interrupted_ && !deaf) || (released && *released); });
         (void)ended;
         if (held)
             *held = false;
-        if (interrupted_) {
+        if (interrupted_ && !deaf) {
             interrupted_ = false;
             throw oracle::InterruptedError("interrupted");
         }
@@ -98,9 +106,9 @@ public:
 private:
     friend class ScriptedResultSet;
 
-    void holdAt(Gate gate) {
+    void holdAt(Gate gate, bool deaf = false) {
         auto g = static_cast<std::size_t>(gate);
-        hold(&released_[g], &held_[g], {});
+        hold(&released_[g], &held_[g], {}, deaf);
     }
 
     mutable std::mutex mutex_;
@@ -113,6 +121,8 @@ private:
     std::atomic<bool> held_[3] = {};
     std::atomic<int> opens_{0};
     std::atomic<int> interrupts_{0};
+    std::atomic<int> clears_{0};
+    std::atomic<bool> dead_{false};
 };
 
 class ScriptedResultSet : public oracle::EngineResult {
@@ -172,7 +182,7 @@ ScriptedConnection::openQuery(std::string_view statement, const oracle::BoundVal
         }
     }
     if (result.holdOpen)
-        holdAt(Gate::Open);
+        holdAt(Gate::Open, result.deaf);
     return std::make_unique<ScriptedResultSet>(*this, std::move(result));
 }
 

@@ -54,8 +54,8 @@ constexpr Rule Rules[] = {
 };
 
 // Anything not in the table: the server's text.
-constexpr Rule Otherwise = {0,  SQLT_CHR, Width::TextAtLeast, 64, ValueKind::Text, typecode::Text,
-                            nullptr};
+constexpr Rule Otherwise = {
+    0, SQLT_CHR, Width::TextAtLeast, 64, ValueKind::Text, typecode::Text, nullptr};
 
 } // namespace
 

@@ -13,8 +13,8 @@
 namespace tarnwick::oracle::oci {
 
 struct CompiledObject {
-    std::string name; // as the dictionary holds it: upper case unless quoted
-    std::string type; // USER_ERRORS.TYPE: "PROCEDURE", "PACKAGE BODY", ...
+    std::string name;            // as the dictionary holds it: upper case unless quoted
+    std::string type;            // USER_ERRORS.TYPE: "PROCEDURE", "PACKAGE BODY", ...
     std::size_t sourceStart = 0; // offset of the kind's keyword
 };
 

@@ -147,8 +147,8 @@ constexpr ub2 SQLT_TIMESTAMP_LTZ = 232;
 constexpr ub2 AL32UTF8_ID = 873;
 
 // Server error numbers the engine reacts to.
-constexpr sb4 ORA_USER_CANCEL = 1013;      // a call ended by OCIBreak
-constexpr sb4 ORA_FETCH_TRUNCATED = 24345; // a column value cut in an array fetch
+constexpr sb4 ORA_USER_CANCEL = 1013;        // a call ended by OCIBreak
+constexpr sb4 ORA_FETCH_TRUNCATED = 24345;   // a column value cut in an array fetch
 constexpr sb4 ORA_COMPILATION_ERROR = 24344; // success with compilation error
 
 // Signatures, in the order of the library table (OciLibrary).

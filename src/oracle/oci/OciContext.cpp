@@ -104,9 +104,8 @@ void OciContext::createEnvironment() {
     if (sjis != 0 && tryEnvironment(sjis))
         return;
     if (!tryEnvironment(AL32UTF8_ID))
-        throw DatabaseError(
-            japanese(u"Oracleクライアントライブラリで環境を作成できません。") + " (" +
-            library_->path + ": JA16SJISTILDE, AL32UTF8)");
+        throw DatabaseError(japanese(u"Oracleクライアントライブラリで環境を作成できません。") +
+                            " (" + library_->path + ": JA16SJISTILDE, AL32UTF8)");
 }
 
 bool OciContext::tryEnvironment(ub2 charset) {
@@ -133,8 +132,8 @@ bool OciContext::tryEnvironment(ub2 charset) {
     auto alloc = [&](void** handle, ub4 type) {
         if (oci.HandleAlloc(env_, handle, type, 0, nullptr) != OCI_SUCCESS)
             throw DatabaseError(
-                japanese(u"Oracleクライアントライブラリでハンドルを確保できません。") +
-                " (type " + std::to_string(type) + ")");
+                japanese(u"Oracleクライアントライブラリでハンドルを確保できません。") + " (type " +
+                std::to_string(type) + ")");
     };
     alloc(reinterpret_cast<void**>(&err_), OCI_HTYPE_ERROR);
     alloc(reinterpret_cast<void**>(&breakErr_), OCI_HTYPE_ERROR);
@@ -221,8 +220,8 @@ void OciContext::appendFromClient(std::string_view client, std::string& out) con
 sb4 OciContext::firstCode(OCIError* handle) const {
     sb4 code = 0;
     char buffer[8];
-    if (api().ErrorGet(handle, 1, nullptr, &code, reinterpret_cast<OraText*>(buffer),
-                       sizeof buffer, OCI_HTYPE_ERROR) != OCI_SUCCESS)
+    if (api().ErrorGet(handle, 1, nullptr, &code, reinterpret_cast<OraText*>(buffer), sizeof buffer,
+                       OCI_HTYPE_ERROR) != OCI_SUCCESS)
         return 0;
     return code;
 }
@@ -284,9 +283,8 @@ void OciContext::fail(sword status, OCIStmt* stmt, std::string_view statement) {
         for (ub4 record = 1;; ++record) {
             sb4 recordCode = 0;
             buffer[0] = 0;
-            if (oci.ErrorGet(err_, record, nullptr, &recordCode,
-                             reinterpret_cast<OraText*>(buffer), sizeof buffer,
-                             OCI_HTYPE_ERROR) != OCI_SUCCESS)
+            if (oci.ErrorGet(err_, record, nullptr, &recordCode, reinterpret_cast<OraText*>(buffer),
+                             sizeof buffer, OCI_HTYPE_ERROR) != OCI_SUCCESS)
                 break;
             if (record == 1)
                 code = recordCode;

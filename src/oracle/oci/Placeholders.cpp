@@ -40,8 +40,8 @@ std::vector<int> placeholderNumbers(std::string_view s) {
             int number = 0;
             while (end < n && std::isdigit(static_cast<unsigned char>(s[end])) && number < 100000)
                 number = number * 10 + (s[end++] - '0');
-            const bool word = end < n && (std::isalpha(static_cast<unsigned char>(s[end])) ||
-                                          s[end] == '_');
+            const bool word =
+                end < n && (std::isalpha(static_cast<unsigned char>(s[end])) || s[end] == '_');
             if (!word)
                 numbers.push_back(number);
             i = end;

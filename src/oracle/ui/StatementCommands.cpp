@@ -41,7 +41,6 @@ private:
     bool on_ = true;
 };
 
-
 } // namespace
 
 StatementCommands::StatementCommands(OracleState& oracle, LogonSettings logon, SqlEditor& editor,

@@ -1,10 +1,13 @@
 #pragma once
 // An engine connection that answers from a script, for the paths the SQLite
-// engine cannot produce (a PL/SQL compile error with its line and column).
-// Records every call in order.
+// engine cannot produce (a PL/SQL compile error with its line and column, a
+// warning, a lost connection). Records every call in order. Like a real
+// engine, a connection that is lost stays dead: every later call but the
+// rollback (which has nothing left to undo) fails.
 #include "Engine.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::test {
@@ -18,25 +21,43 @@ public:
         bool failQuery = false;
         std::int64_t rowsAffected = 0;
         bool committedByServer = false; // DDL on a server that commits it
+        bool failingCallLosesConnection = false;
+        oracle::ServerWarning warning; // after a successful execute
+        std::string logonWarning;
     };
 
     ScriptedConnection(Script script, std::vector<std::string>& calls)
-        : script_(std::move(script)), calls_(calls) {}
+        : script_(std::move(script)), calls_(calls) {
+        pending_.text = script_.logonWarning;
+    }
 
     void begin() override { calls_.push_back("begin"); }
-    void commit() override { calls_.push_back("commit"); }
+    void commit() override {
+        calls_.push_back("commit");
+        requireAlive();
+    }
     void rollback() override { calls_.push_back("rollback"); }
     std::unique_ptr<oracle::EngineResult> openQuery(std::string_view statement,
                                                     const oracle::BoundValues&) override {
         calls_.push_back("query " + std::string(statement));
+        requireAlive();
         fail(script_.failQuery);
         return nullptr;
     }
+    void checkQuery(std::string_view statement, const oracle::BoundValues&) override {
+        calls_.push_back("check " + std::string(statement));
+        requireAlive();
+        fail(script_.failQuery);
+    }
     std::int64_t execute(std::string_view statement, const oracle::BoundValues&) override {
         calls_.push_back("execute " + std::string(statement));
+        requireAlive();
         fail(script_.failExecute);
+        pending_ = script_.warning;
         return script_.rowsAffected;
     }
+    oracle::ServerWarning takeWarning() override { return std::exchange(pending_, {}); }
+    bool isDead() const override { return dead_; }
     std::string lastErrorText() const override { return error_; }
     int lastErrorPos() const override { return errorPos_; }
     void resetError() override {
@@ -53,6 +74,13 @@ private:
             return;
         error_ = script_.errorText;
         errorPos_ = script_.errorPos;
+        dead_ = script_.failingCallLosesConnection;
+        throw oracle::DatabaseError(error_);
+    }
+    void requireAlive() {
+        if (!dead_)
+            return;
+        error_ = "ORA-03114: not connected to ORACLE";
         throw oracle::DatabaseError(error_);
     }
 
@@ -60,6 +88,8 @@ private:
     std::vector<std::string>& calls_;
     std::string error_;
     int errorPos_ = 0;
+    bool dead_ = false;
+    oracle::ServerWarning pending_;
 };
 
 } // namespace tarnwick::test

@@ -48,10 +48,12 @@ struct Fixture {
     EditorBytes::Selection selection() { return EditorBytes(editor).selection(); }
 };
 
-// The commands on a scripted connection that records its calls.
+// The commands on a scripted connection that records its calls; each open
+// takes the script as it is then.
 struct ScriptedFixture {
     std::vector<std::string> calls;
     int opened = 0;
+    test::ScriptedConnection::Script script;
     OracleState oracle;
     std::string connect = "ORCL", logon = "scott/tiger";
     int logonChanged = 0;
@@ -65,8 +67,9 @@ struct ScriptedFixture {
                                [] {},
                                [](const std::string&, std::shared_ptr<Database>) {}};
 
-    explicit ScriptedFixture(test::ScriptedConnection::Script script) {
-        oracle.opener = [this, script](const std::string&, const std::string&) {
+    explicit ScriptedFixture(test::ScriptedConnection::Script initial)
+        : script(std::move(initial)) {
+        oracle.opener = [this](const std::string&, const std::string&) {
             ++opened;
             return std::make_unique<test::ScriptedConnection>(script, calls);
         };
@@ -93,6 +96,11 @@ private slots:
     void plsqlErrorReconnectsThenMarksTheColumn();
     void failureWithoutServerTextFollowsTheCallersOutcome();
     void checkNeverSendsAStatementTheServerCommits();
+    void queryChecksOnlyCheckTheQuery();
+    void compilationErrorsAreShownAndMarkedWithoutAQuestion();
+    void aWarningIsShownBeforeTheQuestion();
+    void aLostConnectionIsToldOnceAndTheNextCommandOpensANewSession();
+    void aLogonWarningIsShownOnce();
 };
 
 void StatementCommandsTest::checkOfAQueryReportsNoErrorsAndFetchesNothing() {
@@ -263,6 +271,82 @@ void StatementCommandsTest::checkNeverSendsAStatementTheServerCommits() {
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].title, u"メッセージ"_s);
     QCOMPARE(f.dialogs.busyDepth, 0);
+}
+
+void StatementCommandsTest::queryChecksOnlyCheckTheQuery() {
+    ScriptedFixture f({});
+    f.setText("SELECT * FROM T");
+    f.commands.OracleO1Click();
+    f.commands.R2Click();
+    QCOMPARE(f.calls, (std::vector<std::string>{"check SELECT * FROM T", "check SELECT * FROM T"}));
+    QCOMPARE(f.dialogs.messages.size(), 1); // the check's "エラーはありません"
+}
+
+void StatementCommandsTest::compilationErrorsAreShownAndMarkedWithoutAQuestion() {
+    test::ScriptedConnection::Script script;
+    script.warning = {"ORA-24344: success with compilation error\n"
+                      "1/22 PLS-00201: identifier 'XNULL' must be declared",
+                      true, 39};
+    ScriptedFixture f(script);
+    f.setText("CREATE OR REPLACE PROCEDURE P IS BEGIN XNULL; END;");
+    f.commands.R2Click();
+    QVERIFY(f.dialogs.questions.isEmpty());
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].title, u"Oracleエラーメッセージ"_s);
+    QVERIFY(f.dialogs.messages[0].text.startsWith(u"コンパイルエラーがあります。\n"_s));
+    QVERIFY(f.dialogs.messages[0].text.contains(u"1/22 PLS-00201"_s));
+    QCOMPARE(f.selection().start, size_t(39));
+    QCOMPARE(f.selection().length, size_t(5));
+}
+
+void StatementCommandsTest::aWarningIsShownBeforeTheQuestion() {
+    test::ScriptedConnection::Script script;
+    script.rowsAffected = 2;
+    script.warning.text = "ORA-24347: Warning of a NULL column in an aggregate function";
+    ScriptedFixture f(script);
+    f.setText("UPDATE T SET N = (SELECT MAX(N) FROM U)");
+    f.dialogs.yesNoAnswers.enqueue(false);
+    f.commands.R2Click();
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY(f.dialogs.messages[0].text.contains(u"ORA-24347"_s));
+    QCOMPARE(f.dialogs.questions.size(), 1);
+    QCOMPARE(f.dialogs.questions[0].text, u"データは2件 更新されました。\nコミットしますか？"_s);
+}
+
+void StatementCommandsTest::aLostConnectionIsToldOnceAndTheNextCommandOpensANewSession() {
+    test::ScriptedConnection::Script script;
+    script.failExecute = true;
+    script.failingCallLosesConnection = true;
+    script.errorText = "ORA-03113: end-of-file on communication channel";
+    ScriptedFixture f(script);
+    f.setText("UPDATE T SET N = 1");
+    f.commands.R2Click(); // the rollback of the report must not fail
+    QVERIFY(f.dialogs.questions.isEmpty());
+    QCOMPARE(f.dialogs.messages.size(), 2);
+    QCOMPARE(f.dialogs.messages[0].text, u"ORA-03113: end-of-file on communication channel"_s);
+    QVERIFY(f.dialogs.messages[1].text.startsWith(u"Oracleとの接続が切れました。"_s));
+    QVERIFY(f.dialogs.messages[1].text.contains(u"コミットしていなかった変更は失われています"_s));
+
+    f.script.failExecute = false;
+    f.script.rowsAffected = 1;
+    f.dialogs.yesNoAnswers.enqueue(true);
+    f.commands.R2Click();
+    QCOMPARE(f.opened, 2);
+    QCOMPARE(f.dialogs.messages.size(), 2); // told once
+    QCOMPARE(f.dialogs.questions.size(), 1);
+    QCOMPARE(std::vector<std::string>(f.calls.end() - 2, f.calls.end()),
+             (std::vector<std::string>{"commit", "reset"}));
+}
+
+void StatementCommandsTest::aLogonWarningIsShownOnce() {
+    test::ScriptedConnection::Script script;
+    script.logonWarning = "ORA-28002: the password will expire within 7 days";
+    ScriptedFixture f(script);
+    f.commands.OracleO1Click(); // empty editor: only connects
+    f.commands.OracleO1Click();
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text, u"ログオン時にサーバーから警告がありました。\n"
+                                         u"ORA-28002: the password will expire within 7 days"_s);
 }
 
 QTEST_MAIN(StatementCommandsTest)

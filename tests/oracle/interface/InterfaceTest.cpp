@@ -5,8 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
 
 using namespace tarnwick::oracle;
 
@@ -21,6 +23,10 @@ struct Script {
     std::atomic<int> interrupts = 0;
     bool failNextOpen = false;
     int aliveAtLastOpen = -1;
+    // Connections opened as number 1 .. deadUpTo are gone.
+    std::atomic<int> deadUpTo = 0;
+    // The next connection's logon warning.
+    std::string logonWarning;
     // A long call waits here until interrupt() releases it.
     std::mutex mutex;
     std::condition_variable wake;
@@ -45,7 +51,11 @@ private:
 
 class ScriptedConnection : public EngineConnection {
 public:
-    explicit ScriptedConnection(Script& script) : script_(script) { ++script_.alive; }
+    explicit ScriptedConnection(Script& script)
+        : script_(script), number_(script.opened), warning_(std::move(script.logonWarning)) {
+        ++script_.alive;
+        script_.logonWarning.clear();
+    }
     ~ScriptedConnection() override { --script_.alive; }
 
     void begin() override { call(); }
@@ -70,6 +80,8 @@ public:
     std::string lastErrorText() const override { return {}; }
     int lastErrorPos() const override { return 0; }
     void resetError() override {}
+    bool isDead() const override { return number_ <= script_.deadUpTo; }
+    ServerWarning takeWarning() override { return {std::exchange(warning_, {}), false, -1}; }
     void interrupt() override {
         ++script_.interrupts;
         std::lock_guard lock(script_.mutex);
@@ -88,6 +100,8 @@ private:
     };
     void call() { Call guard(script_); }
     Script& script_;
+    int number_;
+    std::string warning_;
 };
 
 class InterfaceTest : public ::testing::Test {
@@ -139,6 +153,47 @@ TEST_F(InterfaceTest, AFailedOpenKeepsTheDatabaseAndTheFlag) {
     ConnectOnDemand(state, {"db", "u/p", logonChanged});
     EXPECT_EQ(logonChanged, 0);
     EXPECT_EQ(script.opened, 2);
+}
+
+TEST_F(InterfaceTest, ADeadSessionIsReplacedOnceWithANoticeAndItsOwnCallLock) {
+    int logonChanged = 0;
+    ConnectOnDemand(state, {"db", "u/p", logonChanged});
+    const CallLock oldLock = state.callLock;
+    script.deadUpTo = 1;
+    // A call hangs in the dead session, holding its lock.
+    std::promise<void> hung, over;
+    std::thread caller([&] {
+        std::lock_guard held(*oldLock);
+        hung.set_value();
+        over.get_future().wait();
+    });
+    hung.get_future().wait();
+    auto reopened = std::async(std::launch::async, [&] {
+        ConnectOnDemand(state, {"db", "u/p", logonChanged});
+    });
+    const bool done = reopened.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    over.set_value();
+    caller.join();
+    reopened.get();
+    ASSERT_TRUE(done) << "the new session waited for the dead one's lock";
+    EXPECT_EQ(script.opened, 2);
+    EXPECT_FALSE(state.OraSession->isDead());
+    ASSERT_EQ(state.notices.size(), 1u);
+    EXPECT_EQ(state.notices[0].kind, SessionNotice::Kind::ConnectionLost);
+    state.notices.clear();
+    ConnectOnDemand(state, {"db", "u/p", logonChanged});
+    EXPECT_EQ(script.opened, 2) << "the new session is reused";
+    EXPECT_TRUE(state.notices.empty()) << "told once";
+}
+
+TEST_F(InterfaceTest, ALogonWarningIsNoticedOnce) {
+    int logonChanged = 0;
+    script.logonWarning = "ORA-28002: the password will expire within 7 days";
+    ConnectOnDemand(state, {"db", "u/p", logonChanged});
+    ConnectOnDemand(state, {"db", "u/p", logonChanged});
+    ASSERT_EQ(state.notices.size(), 1u);
+    EXPECT_EQ(state.notices[0].kind, SessionNotice::Kind::LogonWarning);
+    EXPECT_EQ(state.notices[0].text, "ORA-28002: the password will expire within 7 days");
 }
 
 TEST_F(InterfaceTest, ReconnectReleasesTheOldConnectionFirst) {

@@ -182,8 +182,8 @@ TEST_F(OciEngine, EveryColumnTypeIsDefinedSoSelectStarRuns) {
                  {"DOC", SQLT_BFILE, 530},
                  {"BIN", SQLT_BLOB, 4000}};
     r.rows = {{"2026-12-17 09:30:15.123456", "2026-12-17 09:30:15.000000 +09:00",
-               "2026-12-17 23:59:59.999999", "+02-03", "+01 02:03:04.000000",
-               "AAAR3sAAEAAAACXAAA", "0.1", "0.1", "bfile", std::string("\x00\xFF", 2)},
+               "2026-12-17 23:59:59.999999", "+02-03", "+01 02:03:04.000000", "AAAR3sAAEAAAACXAAA",
+               "0.1", "0.1", "bfile", std::string("\x00\xFF", 2)},
               {Cell{}, Cell{}, Cell{}, Cell{}, Cell{}, "AAAR3sAAEAAAACXAAB", "-1.5E+20", Cell{},
                Cell{}, Cell{}}};
     dbl::script("SELECT * FROM ALLTYPES", r);

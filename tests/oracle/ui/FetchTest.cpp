@@ -342,6 +342,49 @@ private slots:
         QCOMPARE(form->StringGrid1()->cornerText(), u"2 / 2"_s);
     }
 
+    // A stop lets the engine take calls again once the worker has ended.
+    void aStopClearsTheInterruptOnceTheWorkerHasEnded() {
+        ScriptedResult held = lettered({"A"}, 3);
+        held.holdOpen = true;
+        connection->script("held", held);
+        form->StartFetch("held", database);
+        QTRY_VERIFY(connection->holding(Gate::Open));
+        form->StopFetch();
+        QCOMPARE(connection->clears(), 1);
+        QVERIFY(!database->isDead());
+    }
+
+    // A call that a stop cannot end (the break never reaches the server):
+    // the window comes back after the stop timeout, the session is given
+    // up, and a later fill is not disturbed when the old call returns.
+    void aStopThatCannotEndTheCallGivesUpTheSession() {
+        ScriptedResult deaf = lettered({"A"}, 3);
+        deaf.holdOpen = true;
+        deaf.deaf = true;
+        connection->script("deaf", deaf);
+        form->controller().setStopTimeout(std::chrono::milliseconds(300));
+        form->StartFetch("deaf", database);
+        QTRY_VERIFY(connection->holding(Gate::Open));
+
+        QElapsedTimer blocked;
+        blocked.start();
+        form->StopFetch();
+        QVERIFY(blocked.elapsed() < 3000);
+        QCOMPARE(form->controller().state(), 0);
+        QVERIFY(database->isDead());
+
+        auto fresh = std::make_shared<ScriptedConnection>();
+        fresh->script("next", lettered({"N"}, 2));
+        std::shared_ptr<Database> old = database;
+        database = test::scriptedDatabase(fresh);
+        QCOMPARE(fill("next"), QString());
+        connection->release(Gate::Open);   // the old call returns at last
+        QTRY_COMPARE(old.use_count(), 1L); // its worker has ended
+        QApplication::processEvents();
+        QCOMPARE(model().fieldName(0), u"N"_s);
+        QCOMPARE(form->StringGrid1()->cornerText(), u"2 / 2"_s);
+    }
+
     // Batches of a run still waiting in the event queue when the next run
     // starts are never applied.
     void queuedBatchesOfAStoppedRunAreDropped() {

@@ -51,10 +51,10 @@ struct SvcCtx : Handle {
     ub4 callTimeout = 0; // ms, 0: none
     bool inCall = false; // a call of this session waits in the double
     bool breakDelivered = false;
-    bool pendingBreak = false; // arrived outside a call: cancels the next one
+    bool pendingBreak = false;     // arrived outside a call: cancels the next one
     std::vector<std::string> held; // locked resources, in the order taken
     std::vector<std::pair<std::string, size_t>> savepoints; // name, locks held then
-    std::map<std::string, std::string> nls; // ALTER SESSION SET NAME = 'VALUE'
+    std::map<std::string, std::string> nls;                 // ALTER SESSION SET NAME = 'VALUE'
 };
 
 struct Define {
@@ -385,7 +385,6 @@ std::optional<EncodedCell> encode(const Cell& cell, ub2 column, ub2 define, cons
     }
 }
 
-
 } // namespace
 
 void reset() {
@@ -475,12 +474,14 @@ bool waitUntilBlocked(int milliseconds) {
 
 ub2 statementTypeOf(const std::string& text) {
     static const std::map<std::string, ub2> types = {
-        {"SELECT", OCI_STMT_SELECT},   {"WITH", OCI_STMT_SELECT},   {"UPDATE", OCI_STMT_UPDATE},
-        {"DELETE", OCI_STMT_DELETE},   {"INSERT", OCI_STMT_INSERT}, {"CREATE", OCI_STMT_CREATE},
-        {"DROP", OCI_STMT_DROP},       {"ALTER", OCI_STMT_ALTER},   {"BEGIN", OCI_STMT_BEGIN},
-        {"DECLARE", OCI_STMT_DECLARE}, {"CALL", OCI_STMT_CALL},     {"MERGE", OCI_STMT_MERGE},
-        {"EXPLAIN", OCI_STMT_EXPLAIN}, {"COMMIT", OCI_STMT_COMMIT}, {"ROLLBACK", OCI_STMT_ROLLBACK},
-        {"SAVEPOINT", OCI_STMT_UNKNOWN},
+        {"SELECT", OCI_STMT_SELECT},     {"WITH", OCI_STMT_SELECT},
+        {"UPDATE", OCI_STMT_UPDATE},     {"DELETE", OCI_STMT_DELETE},
+        {"INSERT", OCI_STMT_INSERT},     {"CREATE", OCI_STMT_CREATE},
+        {"DROP", OCI_STMT_DROP},         {"ALTER", OCI_STMT_ALTER},
+        {"BEGIN", OCI_STMT_BEGIN},       {"DECLARE", OCI_STMT_DECLARE},
+        {"CALL", OCI_STMT_CALL},         {"MERGE", OCI_STMT_MERGE},
+        {"EXPLAIN", OCI_STMT_EXPLAIN},   {"COMMIT", OCI_STMT_COMMIT},
+        {"ROLLBACK", OCI_STMT_ROLLBACK}, {"SAVEPOINT", OCI_STMT_UNKNOWN},
     };
     const auto found = types.find(upperFirstWord(text));
     return found == types.end() ? OCI_STMT_UNKNOWN : found->second;
@@ -827,8 +828,7 @@ sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, 
         return OCI_INVALID_HANDLE;
     s.log.connectString.assign(reinterpret_cast<const char*>(dblink), dblinkLength);
     auto* server = as<Server>(srvhp, OCI_HTYPE_SERVER);
-    if (server->env->charset == Ja16SjisTildeId &&
-        s.japanese == JapaneseCharset::RefusedAtAttach)
+    if (server->env->charset == Ja16SjisTildeId && s.japanese == JapaneseCharset::RefusedAtAttach)
         return failWith(errhp, 12737,
                         "ORA-12737: Instant Client Light: unsupported server character set "
                         "JA16SJISTILDE");
@@ -916,9 +916,8 @@ sword OCIStmtRelease(OCIStmt* stmthp, OCIError*, const OraText*, ub4, ub4) {
 Reply userErrorsReply(const Stmt* stmt) {
     State& s = state();
     Reply reply;
-    reply.columns = {{"LINE", SQLT_NUM, 22, 0, 0},
-                     {"POSITION", SQLT_NUM, 22, 0, 0},
-                     {"TEXT", SQLT_CHR, 4000}};
+    reply.columns = {
+        {"LINE", SQLT_NUM, 22, 0, 0}, {"POSITION", SQLT_NUM, 22, 0, 0}, {"TEXT", SQLT_CHR, 4000}};
     const auto bound = [&](const char* name) {
         const auto found = stmt->binds.find(name);
         return found == stmt->binds.end() ? std::string() : found->second;
@@ -1007,7 +1006,8 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmthp, OCIError* errhp, ub4 ite
             svc->held.push_back(resource);
     }
     const std::string word = upperFirstWord(stmt->text);
-    if (word == "SAVEPOINT" || (word == "ROLLBACK" && upper(stmt->text).find(" TO ") != std::string::npos)) {
+    if (word == "SAVEPOINT" ||
+        (word == "ROLLBACK" && upper(stmt->text).find(" TO ") != std::string::npos)) {
         if (const sword status = savepoint(svc, errhp, stmt->text); status != OCI_SUCCESS)
             return status;
     } else if (word == "ALTER" && upper(stmt->text).find("SESSION") != std::string::npos) {
@@ -1056,9 +1056,9 @@ sword OCIBindByName(OCIStmt* stmthp, OCIBind** bindp, OCIError* errhp, const Ora
     for (size_t at = stmt->text.find(name); at != std::string::npos && !present;
          at = stmt->text.find(name, at + 1)) {
         const size_t end = at + name.size();
-        present = end == stmt->text.size() ||
-                  !(std::isalnum(static_cast<unsigned char>(stmt->text[end])) ||
-                    stmt->text[end] == '_');
+        present =
+            end == stmt->text.size() ||
+            !(std::isalnum(static_cast<unsigned char>(stmt->text[end])) || stmt->text[end] == '_');
     }
     if (!present)
         return failWith(errhp, 1036, "ORA-01036: illegal variable name/number");
@@ -1083,7 +1083,8 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 rows, ub2 orientation,
     if (!stmt->executed || orientation != OCI_FETCH_NEXT)
         return failWith(errhp, 1002, "ORA-01002: fetch out of sequence");
     if (stmt->defines.size() < stmt->reply.columns.size())
-        return failWith(errhp, 24374, "ORA-24374: define not done before fetch or execute and fetch");
+        return failWith(errhp, 24374,
+                        "ORA-24374: define not done before fetch or execute and fetch");
     s.log.fetchRows.push_back(rows);
     ++stmt->fetchCalls;
     const Reply& reply = stmt->reply;

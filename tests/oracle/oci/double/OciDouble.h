@@ -103,7 +103,7 @@ struct Log {
     std::vector<std::string> misuse; // calls a real client would refuse or misread
     std::vector<std::string> locked; // resources locked now, by any session
     std::vector<ub4> callTimeouts;   // every OCI_ATTR_CALL_TIMEOUT set
-    long liveHandles = 0; // allocated and not yet freed (descriptors included)
+    long liveHandles = 0;            // allocated and not yet freed (descriptors included)
 };
 
 // The id the double gives JA16SJISTILDE, and the client's default
