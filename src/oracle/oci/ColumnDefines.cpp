@@ -51,6 +51,8 @@ constexpr Rule Rules[] = {
     {SQLT_AFC, SQLT_CHR, Width::Characters, 0, ValueKind::Text, typecode::Text, nullptr},
     {SQLT_BFILE, SQLT_BFILE, Width::Fixed, sizeof(void*), ValueKind::Text, typecode::Object,
      "#BFILE#"},
+    {SQLT_NTY, SQLT_NTY, Width::Fixed, 0, ValueKind::Text, typecode::Object, nullptr},
+    {SQLT_REF, SQLT_REF, Width::Fixed, 0, ValueKind::Text, typecode::Object, nullptr},
 };
 
 // Anything not in the table: the server's text.
@@ -70,6 +72,7 @@ ColumnDefine columnDefineFor(ub2 dataType, ub2 dataSize, int scale, bool utf8) {
     define.typeCode = rule.typeCode;
     define.marker = rule.marker;
     define.locators = rule.defineType == SQLT_BFILE;
+    define.objectKind = rule.defineType == SQLT_NTY || rule.defineType == SQLT_REF;
     switch (rule.width) {
     case Width::Fixed:
         define.width = rule.bytes;

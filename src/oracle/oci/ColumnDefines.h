@@ -10,6 +10,9 @@
 // - intervals and ROWID/UROWID as the server's text;
 // - RAW, LONG RAW and BLOB as bytes (the grid shows "#RAW#");
 // - BFILE into locators that are never read, shown as a marker "#BFILE#";
+// - objects, collections, XMLType and REFs cannot be defined without the
+//   object cache: `objectKind` tells the caller to select a marker in their
+//   place (ObjectColumns.h);
 // - character types, LONG and CLOB as text; anything else as the server's
 //   text.
 // Pure functions. Thread: any.
@@ -30,6 +33,8 @@ struct ColumnDefine {
     const char* marker = nullptr;
     // The define takes an array of locators (BFILE), not bytes.
     bool locators = false;
+    // No define: the column is selected as a marker instead.
+    bool objectKind = false;
 };
 
 // `dataSize` as described (bytes); `utf8`: the session speaks AL32UTF8, so

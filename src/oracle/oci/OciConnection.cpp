@@ -1,7 +1,9 @@
 #include "OciConnection.h"
 
 #include "CompiledObject.h"
+#include "Cp932.h"
 #include "ForUpdateScan.h"
+#include "ObjectColumns.h"
 #include "OciResult.h"
 #include "OciStatement.h"
 
@@ -29,7 +31,20 @@ std::unique_ptr<EngineResult> OciConnection::openQuery(std::string_view statemen
         savepoint = "TARNWICK_FU_" + std::to_string(++savepoints_);
         OciStatement(context_, "SAVEPOINT " + savepoint).execute(1);
     }
-    return std::make_unique<OciResult>(std::move(prepared), std::move(savepoint));
+    try {
+        return std::make_unique<OciResult>(std::move(prepared), savepoint);
+    } catch (const ObjectColumnsFound& found) {
+        // The query selects columns that cannot be defined without the
+        // object cache: it runs again with a marker in their place.
+        const std::string marked = selectingMarkers(statement, found.names, found.markers);
+        if (marked.empty())
+            context_->refuse(cp932::encode(
+                u"オブジェクト型の列を含む問い合わせは、列名が重複するか引用符を含むため"
+                u"表示できません。列を指定してください。"));
+        auto again = std::make_unique<OciStatement>(context_, marked);
+        again->bind(values);
+        return std::make_unique<OciResult>(std::move(again), std::move(savepoint));
+    }
 }
 
 void OciConnection::checkQuery(std::string_view statement, const BoundValues& values) {

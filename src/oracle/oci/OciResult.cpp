@@ -51,6 +51,7 @@ OciResult::OciResult(std::unique_ptr<OciStatement> statement, std::string savepo
         statement_->setPrefetchRows(ArrayRows);
         statement_->executeBreakable(0);
         describe();
+        throwIfObjectColumns();
         define();
         while (batches_.empty() && !exhausted_) {
             Batch batch = takeSpare();
@@ -132,6 +133,20 @@ void OciResult::describe() {
         if (status == OCI_SUCCESS && name)
             context_->appendFromClient(
                 std::string_view(reinterpret_cast<const char*>(name), nameLength), column.name);
+        if (status == OCI_SUCCESS && (dataType == SQLT_NTY || dataType == SQLT_REF)) {
+            OraText* typeName = nullptr;
+            ub4 typeNameLength = 0;
+            if (oci.AttrGet(param, OCI_DTYPE_PARAM, &typeName, &typeNameLength, OCI_ATTR_TYPE_NAME,
+                            err) == OCI_SUCCESS &&
+                typeName)
+                context_->appendFromClient(
+                    std::string_view(reinterpret_cast<const char*>(typeName), typeNameLength),
+                    column.typeName);
+            if (dataType == SQLT_REF)
+                column.typeName = "REF " + column.typeName;
+            if (column.typeName.empty() || column.typeName == "REF ")
+                column.typeName = dataType == SQLT_REF ? "REF" : "OBJECT";
+        }
         oci.DescriptorFree(param, OCI_DTYPE_PARAM);
         statement_->check(status);
 
@@ -142,7 +157,18 @@ void OciResult::describe() {
         column.kind = define.kind;
         column.marker = define.marker;
         column.locators = define.locators;
+        column.objectKind = define.objectKind;
     }
+}
+
+void OciResult::throwIfObjectColumns() const {
+    ObjectColumnsFound found;
+    for (const Column& column : columns_) {
+        found.names.push_back(column.name);
+        found.markers.push_back(column.objectKind ? "#" + column.typeName + "#" : std::string());
+    }
+    if (std::any_of(columns_.begin(), columns_.end(), [](const Column& c) { return c.objectKind; }))
+        throw found;
 }
 
 void OciResult::define() {

@@ -32,6 +32,14 @@ inline constexpr ub4 MinArrayRows = 500;
 // Column arrays of one fetch above this size are cut to MinArrayRows rows.
 inline constexpr size_t ArrayBudgetBytes = 32u << 20;
 
+// Thrown by the constructor when the query selects columns that cannot be
+// defined (objects, collections, XMLType, REFs): their names and markers,
+// for a query that selects the markers in their place.
+struct ObjectColumnsFound {
+    std::vector<std::string> names;   // every column, CP932
+    std::vector<std::string> markers; // per column: empty, or "#TYPE#"
+};
+
 class OciResult final : public EngineResult {
 public:
     // Executes the prepared query and fetches its first array. `savepoint`:
@@ -61,6 +69,8 @@ private:
         sb4 width = 0;
         const char* marker = nullptr;
         bool locators = false;
+        bool objectKind = false;
+        std::string typeName; // objects and REFs
         std::vector<char> data;
         std::vector<sb2> indicators;
         std::vector<ub2> lengths;
@@ -76,6 +86,7 @@ private:
     void release();
     void releaseSavepoint();
     void describe();
+    void throwIfObjectColumns() const;
     void define();
     // One fetch call into `batch` (cleared first); false once the result is
     // exhausted and the batch holds no row.

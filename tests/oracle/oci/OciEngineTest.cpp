@@ -216,6 +216,39 @@ TEST_F(OciEngine, EveryColumnTypeIsDefinedSoSelectStarRuns) {
     EXPECT_EQ(dbl::log().liveHandles, 0) << "the BFILE locators are freed";
 }
 
+// Objects, collections, XMLType and REFs cannot be defined as text (the
+// server refuses with ORA-00932) nor left undefined (ORA-24374): the query
+// runs again with each such column's type name in its place.
+TEST_F(OciEngine, ObjectColumnsShowTheirTypeName) {
+    Reply objects;
+    objects.columns = {{"ID", SQLT_NUM, 22, 10, 0},
+                       {"DOC", SQLT_NTY, 0, 0, 0, "XMLTYPE"},
+                       {"MGR", SQLT_REF, 0, 0, 0, "EMP_T"}};
+    objects.rows = {{"1", "<a/>", "ref"}, {"2", Cell{}, Cell{}}};
+    dbl::script("SELECT * FROM DOCS", objects);
+    // What the server answers to the query over it.
+    Reply marked;
+    marked.columns = {{"ID", SQLT_NUM, 22, 10, 0}, {"DOC", SQLT_CHR, 9}, {"MGR", SQLT_CHR, 11}};
+    marked.rows = {{"1", "#XMLTYPE#", "#REF EMP_T#"}, {"2", Cell{}, Cell{}}};
+    dbl::script("SELECT \"ID\", NVL2(\"DOC\", '#XMLTYPE#', NULL) \"DOC\", NVL2(\"MGR\", "
+                "'#REF EMP_T#', NULL) \"MGR\" FROM (SELECT * FROM DOCS)",
+                marked);
+    Reply twice = objects;
+    twice.columns[2].name = "DOC";
+    dbl::script("SELECT * FROM DOCS D, DOCS E", twice);
+    auto connection = connect();
+
+    auto result = connection->openQuery("SELECT * FROM DOCS", {});
+    EXPECT_EQ(result->fieldName(1), "DOC");
+    EXPECT_EQ(result->value(1).bytes, "#XMLTYPE#");
+    EXPECT_EQ(result->value(2).bytes, "#REF EMP_T#");
+    result->moveNext();
+    EXPECT_TRUE(result->value(1).isNull());
+    EXPECT_EQ(result->recordCount(), 2);
+    EXPECT_THROW(connection->openQuery("SELECT * FROM DOCS D, DOCS E", {}), DatabaseError);
+    EXPECT_NE(connection->lastErrorText(), "");
+}
+
 TEST_F(OciEngine, RowCountsBeyondFourGigaRowsAreExact) {
     Reply update;
     update.rowCount = 5'000'000'123ull;
