@@ -405,23 +405,34 @@ int main(int argc, char* argv[]) {
     line("StopFetch while another connection locks (worst of 5)",
          *std::max_element(whileLocked.begin(), whileLocked.end()), "ms", 50);
 
-    // 10. Memory given back.
+    // 10. Memory given back, each time against the resident size just
+    // before the million-row fill, with a small result in the grid.
     auto settledRss = [] {
         QApplication::processEvents();
         return statusKb("VmRSS:");
     };
+    auto showSmall = [&] {
+        form.StartFetch("SELECT * FROM EMP_BIG WHERE EMPNO <= 4", database);
+        waitUntil([&] { return form.controller().state() == 0; });
+        QApplication::processEvents();
+    };
+    showSmall();
+    long beforeReplaced = settledRss();
     Fill full = fill(form, database);
     long filled = settledRss();
-    form.StartFetch("SELECT * FROM EMP_BIG WHERE EMPNO <= 4", database);
-    waitUntil([&] { return form.controller().state() == 0; });
+    showSmall();
     long replaced = settledRss();
+    long beforeClosed = replaced;
     fill(form, database);
     form.close();
     long closed = settledRss();
-    std::printf("resident memory: %.1f MB before the fill, %.1f MB with %lld rows shown\n",
-                before / 1024.0, filled / 1024.0, static_cast<long long>(full.rows));
-    line("RSS above before the fill, result replaced", (replaced - before) / 1024.0, "MB", 50);
-    line("RSS above before the fill, window closed", (closed - before) / 1024.0, "MB", 50);
+    std::printf("resident memory: %.1f MB before the fill, %.1f MB with %lld rows shown, "
+                "%.1f MB after a 4-row result replaced them\n",
+                beforeReplaced / 1024.0, filled / 1024.0, static_cast<long long>(full.rows),
+                replaced / 1024.0);
+    line("RSS above before the fill, result replaced", (replaced - beforeReplaced) / 1024.0, "MB",
+         50);
+    line("RSS above before the fill, window closed", (closed - beforeClosed) / 1024.0, "MB", 50);
 
     // Long cells and the 10M fill come last: what the view keeps of ten
     // million rows would count in the memory figures above.
