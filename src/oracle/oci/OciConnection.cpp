@@ -59,7 +59,9 @@ void OciConnection::checkQuery(std::string_view statement, const BoundValues& va
 }
 
 std::int64_t OciConnection::execute(std::string_view statement, const BoundValues& values) {
+    // Only this statement's warning counts, not one an earlier call left.
     warning_ = {};
+    context_->takeWarning();
     OciStatement prepared(context_, statement);
     prepared.bind(values);
     const bool query = prepared.type() == OCI_STMT_SELECT;

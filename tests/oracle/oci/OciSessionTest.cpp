@@ -196,6 +196,13 @@ TEST_F(OciSession, ACompilationErrorIsAWarningWithTheErrorsAndThePlaceOfTheFirst
     dbl::script("UPDATE T SET N = (SELECT MAX(N) FROM U)", plain);
     auto connection = connect();
 
+    Reply warned = rows(3);
+    warned.warning = {24345, "ORA-24345: A Truncation or null fetch error occurred"};
+    dbl::script("SELECT N FROM W", warned);
+    connection->openQuery("SELECT N FROM W", {});
+    EXPECT_EQ(connection->execute("UPDATE T SET N = 1", {}), 0);
+    EXPECT_EQ(connection->takeWarning().text, "") << "an earlier call's warning is not this one's";
+
     EXPECT_EQ(connection->execute(create, {}), 0);
     const ServerWarning warning = connection->takeWarning();
     EXPECT_TRUE(warning.compilationErrors);
