@@ -61,23 +61,36 @@ size_t blankBreaksUpToMark(char* s, size_t p, size_t end) {
 
 } // namespace
 
+std::size_t lineCommentStart(std::string_view text, std::size_t from) {
+    return text.find("--", from);
+}
+
+std::size_t lineCommentEnd(std::string_view text, std::size_t start) {
+    // Only CR ends a line comment, a lone LF does not.
+    const std::size_t cr = text.find('\r', start);
+    return cr == std::string_view::npos ? text.size() : cr;
+}
+
+std::size_t blockCommentClose(std::string_view text, std::size_t open) {
+    return text.find("*/", open);
+}
+
 std::string PrepareStatement(std::string_view text) {
     std::string statement(text);
     char* const s = statement.data();
     const size_t n = statement.size();
     size_t i = 0;
     while (i < n) {
-        if (s[i] == '-' && i + 1 < n && s[i + 1] == '-') {
-            // Only CR ends a line comment; its CR is blanked below like any.
-            const void* cr = std::memchr(s + i, '\r', n - i);
-            const size_t end = cr ? static_cast<size_t>(static_cast<const char*>(cr) - s) : n;
-            std::memset(s + i, ' ', end - i);
-            i = end;
-            continue;
-        }
-        if (isLineBreak(s[i]))
-            s[i] = ' ';
-        ++i;
+        const size_t comment = std::min(lineCommentStart(text, i), n);
+        for (; i < comment; ++i)
+            if (isLineBreak(s[i]))
+                s[i] = ' ';
+        if (i == n)
+            break;
+        // The comment's CR is blanked with the next stretch.
+        const size_t end = lineCommentEnd(text, i);
+        std::memset(s + i, ' ', end - i);
+        i = end;
     }
     return statement;
 }
@@ -109,14 +122,13 @@ void blankCommentsInPlace(char* s, size_t n) {
         if (s[p] == '/' && s[p + 1] == '*') {
             // The close is searched from the opening "/" on; unterminated,
             // the comment's last two bytes stay.
-            const std::string_view rest(s + p, n - p);
-            const size_t close = rest.find("*/");
+            const size_t close = blockCommentClose(std::string_view(s, n), p);
             if (close == std::string_view::npos) {
                 std::memset(s + p, ' ', n - 2 - p);
                 p = n - 2;
             } else {
-                std::memset(s + p, ' ', close + 2);
-                p += close; // on the blanked "*"
+                std::memset(s + p, ' ', close + 2 - p);
+                p = close; // on the blanked "*"
             }
         }
         if (isBlanked(s[p]))

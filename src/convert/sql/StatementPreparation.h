@@ -22,6 +22,12 @@
 //   with leading bytes of value 0x20 or below removed, the first six bytes
 //   are "SELECT" in any ASCII case. "SELECTED" counts; "(SELECT", "WITH"
 //   and fewer than six remaining bytes do not.
+// - The comment marks, as both passes (and the editor's colouring) find
+//   them: lineCommentStart(text, from) is the first "--" at or after
+//   `from`; lineCommentEnd(text, start) the CR that ends the comment
+//   starting there (text.size() when none follows); blockCommentClose(text,
+//   open) the "*/" that closes the "/*" at `open`, searched from `open`
+//   itself; npos where there is none.
 // Thread: pure functions, any thread.
 #include <cstddef>
 #include <string>
@@ -33,5 +39,9 @@ std::string PrepareStatement(std::string_view text);
 std::string BlankComments(std::string_view text);
 void blankCommentsInPlace(char* bytes, std::size_t size);
 bool IsSelectStatement(std::string_view statement);
+
+std::size_t lineCommentStart(std::string_view text, std::size_t from);
+std::size_t lineCommentEnd(std::string_view text, std::size_t start);
+std::size_t blockCommentClose(std::string_view text, std::size_t open);
 
 } // namespace tarnwick::oracle
