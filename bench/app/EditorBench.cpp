@@ -11,14 +11,23 @@
 //    the whole text can cost. Goal: command / setPlainText <= 1.5.
 //    Then what that undo step holds in memory on 10 MB: heap in use after
 //    the command, less heap in use before it (the text keeps its size).
+//    The window colours its text (SyntaxColouring) throughout; the bare
+//    setPlainText runs with the colouring switched off.
 // 2. The caret status update with the caret on the last line of 10 MB:
 //    caretPlace() + caretStatusText() + setting the status label. Goal: < 1 ms.
+// 3. With colouring on: opening a 10 MB text (EditorBytes::setText, as the
+//    edit buffer is loaded) against the bare setPlainText with colouring off,
+//    goal <= 1.5; typing one character at the end and in the middle of the
+//    10 MB text, the event loop drained after each key (the repaint with its
+//    colouring included), goal <= 5 ms per key. For reference also a quote
+//    typed in the middle, which changes the colours of all that follows.
 //
 // Usage: bench_editor [REPETITIONS]   (default 7; medians are reported)
 #include "CaretStatus.h"
 #include "EditorBytes.h"
 #include "Form1Harness.h"
 #include "SqlEditor.h"
+#include "SyntaxColouring.h"
 #include "TextCommands.h"
 
 #include "AllocatorTuning.h"
@@ -160,7 +169,11 @@ CommandFigures measureCommand(Form1Harness& harness, const char* actionName,
     const std::string expected = transform(original);
     const QString after = EditorBytes::toWidgetText(expected, encoding);
 
+    auto* colouring = editor.findChild<tarnwick::SyntaxColouring*>();
+    if (!colouring)
+        qFatal("no colouring");
     auto reset = [&] {
+        colouring->setEnabled(true);
         editor.setPlainText(before);
         editor.setFocus();
         settle();
@@ -188,6 +201,8 @@ CommandFigures measureCommand(Form1Harness& harness, const char* actionName,
             qFatal("%s gave an unexpected text", actionName);
 
         reset();
+        colouring->setEnabled(false);
+        settle();
         start = Clock::now();
         editor.setPlainText(after);
         settle();
@@ -242,7 +257,7 @@ CommandFigures measureCommand(Form1Harness& harness, const char* actionName,
 
 void reportCommand(const char* what, const char* size, const CommandFigures& f) {
     double ratio = f.command / f.plain;
-    std::printf("%-28s %-6s command %8.1f ms  setPlainText %8.1f ms  ratio %.2f  "
+    std::printf("%-28s %-6s command %8.1f ms  bare setPlainText %8.1f ms  ratio %.2f  "
                 "(goal <= 1.50)  %s\n",
                 what, size, f.command, f.plain, ratio, ratio <= 1.5 ? "PASS" : "MISS");
     std::fflush(stdout);
@@ -338,6 +353,74 @@ void measureUndoMemory(Form1Harness& harness, const std::string& text) {
                 grown / 1e6, grown / double(text.size()));
 }
 
+// Opening a text with colouring on, against a bare setPlainText without.
+void measureOpen(Form1Harness& harness, const std::string& text, int repetitions) {
+    tarnwick::SqlEditor& editor = *harness.form->RichEdit1();
+    auto* colouring = editor.findChild<tarnwick::SyntaxColouring*>();
+    const QString widgetText = EditorBytes::toWidgetText(text);
+    std::vector<double> openMs, plainMs;
+    for (int i = 0; i < repetitions; ++i) {
+        colouring->setEnabled(true);
+        harness.setText("");
+        settle();
+        auto start = Clock::now();
+        harness.setText(text);
+        settle();
+        openMs.push_back(msSince(start));
+
+        colouring->setEnabled(false);
+        editor.setPlainText(QString());
+        settle();
+        start = Clock::now();
+        editor.setPlainText(widgetText);
+        settle();
+        plainMs.push_back(msSince(start));
+    }
+    colouring->setEnabled(true);
+    CommandFigures figures{median(openMs), median(plainMs)};
+    reportCommand("open, colours on", "10MB", figures);
+}
+
+// Keys typed at one place of the 10 MB text, each followed by a drained
+// event loop (the repaint and its colouring).
+void measureTyping(Form1Harness& harness, const std::string& text, const char* where, bool middle,
+                   const QString& key, int keys, bool goal) {
+    tarnwick::SqlEditor& editor = *harness.form->RichEdit1();
+    harness.setText(text);
+    settle();
+    QTextCursor cursor(editor.document());
+    if (middle) {
+        cursor = QTextCursor(editor.document()->findBlockByNumber(editor.blockCount() / 2));
+        cursor.movePosition(QTextCursor::NextWord);
+    } else {
+        cursor.movePosition(QTextCursor::End);
+    }
+    auto start = Clock::now();
+    editor.setTextCursor(cursor);
+    editor.ensureCursorVisible();
+    settle();
+    const double jump = msSince(start);
+
+    std::vector<double> ms;
+    for (int i = 0; i < keys; ++i) {
+        start = Clock::now();
+        QTest::keyClicks(&editor, key);
+        settle();
+        ms.push_back(msSince(start));
+    }
+    const double med = median(ms);
+    const double max = *std::max_element(ms.begin(), ms.end());
+    if (goal)
+        std::printf(
+            "typing \"%s\" %-14s 10MB: median %.2f ms, max %.2f ms per key  (goal <= 5 ms)  "
+            "%s\n",
+            qPrintable(key), where, med, max, med <= 5 ? "PASS" : "MISS");
+    else
+        std::printf("    (info) typing \"%s\" %s, 10 MB: median %.2f ms, max %.2f ms per key\n",
+                    qPrintable(key), where, med, max);
+    std::printf("    (info) moving there first, colours on: %.1f ms\n", jump);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -386,6 +469,10 @@ int main(int argc, char** argv) {
             large = std::move(text);
     }
 
+    measureOpen(harness, large, repetitions);
+    measureTyping(harness, large, "at the end,", false, u"x"_s, 60, true);
+    measureTyping(harness, large, "in the middle,", true, u"x"_s, 60, true);
+    measureTyping(harness, large, "in the middle", true, u"'"_s, 20, false);
     measureUndoMemory(harness, large);
     measureCaretStatus(harness, large, 1000);
     return 0;

@@ -12,8 +12,10 @@
 #include "Form4.h"
 #include "SettingsStore.h"
 #include "SharedState.h"
+#include "SqlColouring.h"
 #include "SqlEditor.h"
 #include "StatementCommands.h"
+#include "SyntaxColouring.h"
 #include "TextEncoding.h"
 #include "ToolBarMnemonics.h"
 #include "UserDialogs.h"
@@ -69,6 +71,8 @@ Form1::Form1(SharedState& state, UserDialogs& dialogs, SettingsStore& settings, 
     editor_->setObjectName(u"RichEdit1"_s);
     editor_->setFont(fonts::editorFont());
     bytes_ = new EditorBytes(*editor_);
+    new SyntaxColouring(*editor_, &oracle::colourSqlLine, oracle::sqlPalette(),
+                        oracle::SqlColourCount);
 
     status_ = new QLabel(this);
     status_->setObjectName(u"StatusBar1"_s);
@@ -172,6 +176,11 @@ void Form1::buildMenuBar() {
     edit->addSeparator()->setObjectName(u"N11"_s);
     addMenuItem(edit, "N12", u"行の先頭にタブを挿入(&I)"_s, &Form1::N12Click);
     addMenuItem(edit, "N13", u"行の先頭のタブを削除(&D)"_s, &Form1::N13Click);
+    edit->addSeparator()->setObjectName(u"N15"_s);
+    // Kept for the session only: the settings file holds its three values.
+    QAction* colours = addMenuItem(edit, "K1", u"色分け表示(&K)"_s, &Form1::K1Click);
+    colours->setCheckable(true);
+    colours->setChecked(true);
 
     QMenu* convert = bar->addMenu(u"変換(&L)"_s);
     convert->menuAction()->setObjectName(u"T1"_s);

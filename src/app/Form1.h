@@ -71,6 +71,9 @@ public:
     void Font1Click();
     void N12Click();
     void N13Click();
+    // Syntax colouring of the editor and of the history window's text box,
+    // on or off as the menu item's check mark says.
+    void K1Click();
     void VisualBasic2Click();
     void VisualBasic3Click();
     void CA1Click();

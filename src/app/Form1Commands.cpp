@@ -11,8 +11,11 @@
 #include "SqlEditor.h"
 #include "SqlExtraction.h"
 #include "StatementCommands.h"
+#include "SyntaxColouring.h"
 #include "TextCommands.h"
 #include "UserDialogs.h"
+
+#include <QAction>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,6 +83,13 @@ void Form1::N13Click() {
     bytes_->replaceText(textcommands::unindent(bytes_->text(), selection.start, selection.length));
     if (selection.length)
         bytes_->setSelection(selection.start, 0);
+}
+
+void Form1::K1Click() {
+    const bool on = findChild<QAction*>(u"K1"_s)->isChecked();
+    for (SqlEditor* editor : {editor_, form4_->RichEdit1()})
+        if (auto* colouring = editor->findChild<SyntaxColouring*>())
+            colouring->setEnabled(on);
 }
 
 void Form1::applyConversion(const convert::Conversion& result) {

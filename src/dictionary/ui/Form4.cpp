@@ -7,7 +7,9 @@
 #include "EditorBytes.h"
 #include "Fonts.h"
 #include "Sjis.h"
+#include "SqlColouring.h"
 #include "SqlEditor.h"
+#include "SyntaxColouring.h"
 #include "UserDialogs.h"
 
 #include <QCheckBox>
@@ -78,6 +80,8 @@ Form4::Form4(DictionaryContext context, QWidget* parent)
     text_->setObjectName(u"RichEdit1"_s);
     text_->setGeometry(2, 164, 643, 335);
     text_->setFont(fonts::editorFont());
+    new SyntaxColouring(*text_, &oracle::colourSqlLine, oracle::sqlPalette(),
+                        oracle::SqlColourCount);
 
     autoIndent_ = new QCheckBox(u"ｵｰﾄ・ｲﾝﾃﾞﾝﾄ"_s, this);
     autoIndent_->setObjectName(u"CheckBox1"_s);

@@ -1,0 +1,82 @@
+#pragma once
+// Syntax colouring of a plain-text editor that costs what is on screen, not
+// what is in the document: colours are laid over the lines as they are
+// about to be painted, and a change colours only the lines it touches and
+// those on screen.
+//
+// Contract:
+// - A line colourer reads one line as CP932 bytes (no line end) and the
+//   state the line before left (0 for the first line), appends its coloured
+//   runs in byte offsets and returns the state for the next line (0 to 255).
+//   Runs never split a double-byte character. `palette[kind]` is the colour
+//   (0xRRGGBB) of runs of that kind; kind 0 is never drawn.
+// - Colours are display formats of the lines' layouts only: the text, the
+//   undo history, the modified flag, the caret and the selection are never
+//   touched, and the document emits no change for them.
+// - Each line keeps the state it ends in. Lines before validLines() carry
+//   correct states; a change sets that mark back to the changed line. To
+//   colour a line on screen the states are carried forward from the mark;
+//   a line after an edit whose end state is what it was before brings the
+//   mark back to where it stood. With the editor idle for a while, the rest
+//   of the states are carried forward in small slices, so a jump to the end
+//   of a long text finds them ready.
+// - setEnabled(false) takes every colour off at once; setEnabled(true)
+//   colours the lines on screen again. Enabled at construction.
+// Thread: user-interface thread.
+#include "ColourRun.h"
+
+#include <QObject>
+#include <QTextCharFormat>
+#include <QTimer>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QPlainTextEdit;
+class QTextBlock;
+
+namespace tarnwick {
+
+class SyntaxColouring : public QObject {
+    Q_OBJECT
+public:
+    using LineColourer = int (*)(std::string_view line, int state, std::vector<ColourRun>& runs);
+
+    SyntaxColouring(QPlainTextEdit& editor, LineColourer colourer, const unsigned* palette,
+                    int kinds);
+
+    void setEnabled(bool on);
+    bool isEnabled() const { return enabled_; }
+    int validLines() const { return validBlocks_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void contentsChange(int position, int removed, int added);
+    void colourVisible();
+    int stateBefore(const QTextBlock& block);
+    int scanBlock(const QTextBlock& block, int start);
+    int colourBlock(QTextBlock& block, int start);
+    void noteEdit(int firstNo, int lastNo, int delta);
+    void passMark(int number, int end, int endBefore);
+    void carryStatesWhileIdle();
+
+    QPlainTextEdit& editor_;
+    LineColourer colourer_;
+    std::vector<QTextCharFormat> formats_;
+    bool enabled_ = true;
+    // Blocks [0, validBlocks_) hold their correct end state.
+    int validBlocks_ = 0;
+    // After an edit: blocks [resumeFrom_, resumeTo_) still hold the end
+    // states they had before it, correct once one of them matches again.
+    int resumeFrom_ = 0;
+    int resumeTo_ = 0;
+    int blockCount_ = 1;
+    QTimer idle_;
+    QTimer slice_;
+    std::string bytes_;
+    std::vector<ColourRun> runs_;
+};
+
+} // namespace tarnwick
