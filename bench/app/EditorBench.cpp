@@ -138,6 +138,7 @@ std::string makeSqlText(size_t size) {
 struct CommandFigures {
     double command = 0;
     double plain = 0;
+    double commandUncoloured = -1; // the command with colours off, for reference
 };
 
 // One command against a bare setPlainText, on the same window and the same
@@ -190,7 +191,7 @@ CommandFigures measureCommand(Form1Harness& harness, const char* actionName,
                                {"event loop after", {}}};
     const bool withSelection = std::string_view(actionName) != "N8";
 
-    std::vector<double> commandMs, plainMs;
+    std::vector<double> commandMs, plainMs, uncolouredMs;
     for (int i = 0; i < repetitions; ++i) {
         reset();
         auto start = Clock::now();
@@ -199,6 +200,14 @@ CommandFigures measureCommand(Form1Harness& harness, const char* actionName,
         commandMs.push_back(msSince(start));
         if (harness.text() != expected)
             qFatal("%s gave an unexpected text", actionName);
+
+        reset();
+        colouring->setEnabled(false);
+        settle();
+        start = Clock::now();
+        action->trigger();
+        settle();
+        uncolouredMs.push_back(msSince(start));
 
         reset();
         colouring->setEnabled(false);
@@ -241,7 +250,7 @@ CommandFigures measureCommand(Form1Harness& harness, const char* actionName,
         lap();
     }
 
-    CommandFigures figures{median(commandMs), median(plainMs)};
+    CommandFigures figures{median(commandMs), median(plainMs), median(uncolouredMs)};
     std::printf("    steps (median ms):");
     double sum = 0;
     for (const Step& step : steps) {
@@ -260,6 +269,9 @@ void reportCommand(const char* what, const char* size, const CommandFigures& f) 
     std::printf("%-28s %-6s command %8.1f ms  bare setPlainText %8.1f ms  ratio %.2f  "
                 "(goal <= 1.50)  %s\n",
                 what, size, f.command, f.plain, ratio, ratio <= 1.5 ? "PASS" : "MISS");
+    if (f.commandUncoloured >= 0)
+        std::printf("    (info) the same command with colours off: %.1f ms, ratio %.2f\n",
+                    f.commandUncoloured, f.commandUncoloured / f.plain);
     std::fflush(stdout);
 }
 
@@ -384,8 +396,9 @@ void measureOpen(Form1Harness& harness, const std::string& text, int repetitions
 // Keys typed at one place of the 10 MB text, each followed by a drained
 // event loop (the repaint and its colouring).
 void measureTyping(Form1Harness& harness, const std::string& text, const char* where, bool middle,
-                   const QString& key, int keys, bool goal) {
+                   const QString& key, int keys, bool goal, bool colours = true) {
     tarnwick::SqlEditor& editor = *harness.form->RichEdit1();
+    editor.findChild<tarnwick::SyntaxColouring*>()->setEnabled(colours);
     harness.setText(text);
     settle();
     QTextCursor cursor(editor.document());
@@ -410,7 +423,10 @@ void measureTyping(Form1Harness& harness, const std::string& text, const char* w
     }
     const double med = median(ms);
     const double max = *std::max_element(ms.begin(), ms.end());
-    if (goal)
+    if (!colours)
+        std::printf("    (info) the same with colours off: median %.2f ms, max %.2f ms per key\n",
+                    med, max);
+    else if (goal)
         std::printf(
             "typing \"%s\" %-14s 10MB: median %.2f ms, max %.2f ms per key  (goal <= 5 ms)  "
             "%s\n",
@@ -418,7 +434,9 @@ void measureTyping(Form1Harness& harness, const std::string& text, const char* w
     else
         std::printf("    (info) typing \"%s\" %s, 10 MB: median %.2f ms, max %.2f ms per key\n",
                     qPrintable(key), where, med, max);
-    std::printf("    (info) moving there first, colours on: %.1f ms\n", jump);
+    if (colours)
+        std::printf("    (info) moving there first: %.1f ms\n", jump);
+    editor.findChild<tarnwick::SyntaxColouring*>()->setEnabled(true);
 }
 
 } // namespace
@@ -471,7 +489,9 @@ int main(int argc, char** argv) {
 
     measureOpen(harness, large, repetitions);
     measureTyping(harness, large, "at the end,", false, u"x"_s, 60, true);
+    measureTyping(harness, large, "at the end,", false, u"x"_s, 60, true, false);
     measureTyping(harness, large, "in the middle,", true, u"x"_s, 60, true);
+    measureTyping(harness, large, "in the middle,", true, u"x"_s, 60, true, false);
     measureTyping(harness, large, "in the middle", true, u"'"_s, 20, false);
     measureUndoMemory(harness, large);
     measureCaretStatus(harness, large, 1000);
