@@ -22,7 +22,8 @@
 //    colouring included), goal <= 5 ms per key. For reference also a quote
 //    typed in the middle, which changes the colours of all that follows.
 //
-// Usage: bench_editor [REPETITIONS]   (default 7; medians are reported)
+// Usage: bench_editor [REPETITIONS [typing]]   (default 7; medians are reported;
+//        "typing": part 3 only)
 #include "CaretStatus.h"
 #include "EditorBytes.h"
 #include "Form1Harness.h"
@@ -448,6 +449,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    // "typing" as a second argument measures opening and typing only.
+    const bool typingOnly = argc > 2 && std::string_view(argv[2]) == "typing";
 
     Form1Harness harness;
     harness.start();
@@ -460,6 +463,10 @@ int main(int argc, char** argv) {
 
     std::string large;
     for (size_t megabytes : {1, 10}) {
+        if (typingOnly) {
+            large = makeSqlText(10 * 1000 * 1000);
+            break;
+        }
         std::string text = makeSqlText(megabytes * 1000 * 1000);
         size_t lines = std::count(text.begin(), text.end(), '\n') + 1;
         std::printf("text %zu MB: %zu bytes, %zu lines, %zu characters in the editor\n", megabytes,
@@ -493,6 +500,8 @@ int main(int argc, char** argv) {
     measureTyping(harness, large, "in the middle,", true, u"x"_s, 60, true);
     measureTyping(harness, large, "in the middle,", true, u"x"_s, 60, true, false);
     measureTyping(harness, large, "in the middle", true, u"'"_s, 20, false);
+    if (typingOnly)
+        return 0;
     measureUndoMemory(harness, large);
     measureCaretStatus(harness, large, 1000);
     return 0;

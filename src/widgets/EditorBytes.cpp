@@ -64,10 +64,15 @@ std::string EditorBytes::text() const {
 }
 
 void EditorBytes::setText(std::string_view bytes) {
+    editor_.setExtraSelections({}); // see replaceText()
     editor_.setPlainText(toWidgetText(bytes, *encoding_));
 }
 
 void EditorBytes::replaceText(std::string_view bytes) {
+    // Display overlays (the syntax colours) are dropped first: each of their
+    // cursors would be moved along for every line of the new text. They are
+    // drawn again at the next paint.
+    editor_.setExtraSelections({});
     QTextCursor cursor(editor_.document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);

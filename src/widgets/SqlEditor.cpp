@@ -120,6 +120,13 @@ void SqlEditor::joinEscapedBytes() {
     }
 }
 
+// The extra selections (the syntax colours) are display overlays made again
+// at the next paint; each of their cursors would be moved along for every
+// line an edit of many lines inserts or removes.
+void SqlEditor::dropOverlays() {
+    setExtraSelections({});
+}
+
 void SqlEditor::updateTabStops() {
     setTabStopDistance(8 * QFontMetricsF(font()).horizontalAdvance(u' '));
 }
@@ -145,6 +152,8 @@ void SqlEditor::insertFromMimeData(const QMimeData* source) {
     // widget's line break is "\n" alone.
     QString text = source->text();
     text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+    if (text.contains(u'\n'))
+        dropOverlays();
     bool changed = false;
     EditGroup group(textCursor(), true);
     textCursor().insertText(representable(encoding_, text, &changed));
@@ -158,6 +167,8 @@ void SqlEditor::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+        dropOverlays(); // an undo step may hold a whole text
     EditGroup group(textCursor(), nearEscapedLeadByte());
     bool changed = false;
     QString text = representable(encoding_, event->text(), &changed);

@@ -36,6 +36,7 @@ protected:
 
 private:
     void updateTabStops();
+    void dropOverlays();
     bool nearEscapedLeadByte() const;
     void checkNeighbours(int position, int removed, int added);
     void joinEscapedBytes();

@@ -7,32 +7,17 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTextLayout>
 #include <algorithm>
 #include <utility>
 
 namespace tarnwick {
 namespace {
 
-// A block's user state: the state it ends in (valid below the mark), the
-// start state + 1 its colours were made with (0: none, or stale), and
-// whether its layout holds colours at all. -1, a new block's, is all zero.
-constexpr int EndMask = 0xFF;
-constexpr int TagShift = 8;
-constexpr int TagMask = 0x1FF << TagShift;
-constexpr int HasColours = 1 << 20;
-
-int stored(const QTextBlock& block) {
-    return std::max(block.userState(), 0);
+// A block's user state: the state it ends in, valid below the mark. -1, a
+// new block's, reads as 0.
+int endOf(const QTextBlock& block) {
+    return std::max(block.userState(), 0) & 0xFF;
 }
-
-int tagOf(int stored) {
-    return (stored & TagMask) >> TagShift;
-}
-
-// Blocks an edit may colour at once; larger changes are coloured as they
-// are painted.
-constexpr int EagerBlocks = 64;
 
 } // namespace
 
@@ -61,24 +46,15 @@ void SyntaxColouring::setEnabled(bool on) {
     enabled_ = on;
     idle_.stop();
     slice_.stop();
-    QTextDocument* doc = editor_.document();
-    // What the blocks hold is dropped either way: edits made while off were
-    // not followed.
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        const int state = block.userState();
-        if (state < 0)
-            continue;
-        if (state & HasColours) {
-            block.layout()->clearFormats();
-            doc->markContentsDirty(block.position(), block.length());
-        }
-        block.setUserState(-1);
-    }
+    // Edits made while off were not followed: every state is unknown.
     validBlocks_ = 0;
     resumeFrom_ = resumeTo_ = 0;
-    blockCount_ = doc->blockCount();
+    blockCount_ = editor_.document()->blockCount();
+    shownTop_ = -1;
     if (on)
         idle_.start();
+    else
+        editor_.setExtraSelections({});
     editor_.viewport()->update();
 }
 
@@ -91,34 +67,20 @@ bool SyntaxColouring::eventFilter(QObject* watched, QEvent* event) {
 void SyntaxColouring::contentsChange(int position, int, int added) {
     if (!enabled_)
         return;
+    ++edits_;
     QTextDocument* doc = editor_.document();
     const int count = doc->blockCount();
     const int delta = count - blockCount_;
     blockCount_ = count;
-    QTextBlock first = doc->findBlock(position);
-    QTextBlock last = doc->findBlock(std::min(position + added, doc->characterCount() - 1));
-    if (!first.isValid() || !last.isValid())
+    const QTextBlock first = doc->findBlock(position);
+    const QTextBlock last = doc->findBlock(std::min(position + added, doc->characterCount() - 1));
+    if (!first.isValid() || !last.isValid()) {
+        validBlocks_ = resumeFrom_ = resumeTo_ = 0;
         return;
-    // Blocks inside the change are new ones; only its first and last block
-    // can be old blocks with a new text.
-    for (QTextBlock block : {first, last})
-        block.setUserState(stored(block) & HasColours);
-    const int firstNo = first.blockNumber();
-    const int lastNo = last.blockNumber();
-    noteEdit(firstNo, lastNo, delta);
+    }
+    noteEdit(first.blockNumber(), last.blockNumber(), delta);
     slice_.stop();
     idle_.start();
-
-    // A small edit is coloured at once, as long as the state it starts in
-    // is known; the lines after it that change with it, when painted.
-    if (lastNo - firstNo < EagerBlocks && firstNo <= validBlocks_) {
-        int state = stateBefore(first);
-        for (QTextBlock block = first;; block = block.next()) {
-            state = colourBlock(block, state);
-            if (block == last)
-                break;
-        }
-    }
 }
 
 void SyntaxColouring::colourVisible() {
@@ -130,9 +92,21 @@ void SyntaxColouring::colourVisible() {
         return;
     const int lineHeight = std::max(1, editor_.fontMetrics().lineSpacing());
     const int lines = editor_.viewport()->height() / lineHeight + 2;
+    const int top = block.blockNumber();
+    // The editor may have dropped the selections before a large edit.
+    if (edits_ == shownEdits_ && top == shownTop_ && lines == shownLines_ &&
+        editor_.extraSelections().size() == shownCount_)
+        return;
+    QList<QTextEdit::ExtraSelection> selections;
     int state = stateBefore(block);
     for (int k = 0; k < lines && block.isValid(); ++k, block = block.next())
-        state = colourBlock(block, state);
+        state = colourBlock(block, state, selections);
+    shownEdits_ = edits_;
+    shownTop_ = top;
+    shownLines_ = lines;
+    shownCount_ = selections.size();
+    // Only the selections that differ from the ones before are repainted.
+    editor_.setExtraSelections(selections);
 }
 
 int SyntaxColouring::stateBefore(const QTextBlock& block) {
@@ -141,13 +115,13 @@ int SyntaxColouring::stateBefore(const QTextBlock& block) {
         return 0;
     if (validBlocks_ < number) {
         QTextBlock at = editor_.document()->findBlockByNumber(validBlocks_);
-        int state = validBlocks_ == 0 ? 0 : stored(at.previous()) & EndMask;
+        int state = validBlocks_ == 0 ? 0 : endOf(at.previous());
         while (validBlocks_ < number && at.isValid()) {
             state = scanBlock(at, state);
             at = at.next();
         }
     }
-    return stored(block.previous()) & EndMask;
+    return endOf(block.previous());
 }
 
 // Blocks whose end states were known before an edit of blocks [firstNo,
@@ -194,59 +168,45 @@ void SyntaxColouring::passMark(int number, int end, int endBefore) {
         resumeFrom_ = resumeTo_ = 0;
 }
 
-// The state at the end of `block` from `start`, stored.
+// The state at the end of `block` from `start`, stored; its coloured runs
+// are left in runs_.
 int SyntaxColouring::scanBlock(const QTextBlock& block, int start) {
-    const int before = stored(block);
-    int end = before & EndMask;
-    if (tagOf(before) != start + 1) {
-        const QString text = block.text();
-        bytes_ = cp932::encode(
-            std::u16string_view(QStringView(text).utf16(), static_cast<size_t>(text.size())));
-        runs_.clear();
-        end = colourer_(bytes_, start, runs_) & EndMask;
-        // Its colours, if any, were made from another start: stale.
-        QTextBlock(block).setUserState(end | (before & HasColours));
-    }
-    passMark(block.blockNumber(), end, before & EndMask);
+    const int before = endOf(block);
+    const QString text = block.text();
+    bytes_ = cp932::encode(
+        std::u16string_view(QStringView(text).utf16(), static_cast<size_t>(text.size())));
+    runs_.clear();
+    const int end = colourer_(bytes_, start, runs_) & 0xFF;
+    QTextBlock(block).setUserState(end);
+    passMark(block.blockNumber(), end, before);
     return end;
 }
 
-int SyntaxColouring::colourBlock(QTextBlock& block, int start) {
-    const int before = stored(block);
-    if (tagOf(before) == start + 1)
-        return scanBlock(block, start);
-
+// The same, with the block's coloured runs appended to `out` as selections
+// of its characters.
+int SyntaxColouring::colourBlock(const QTextBlock& block, int start,
+                                 QList<QTextEdit::ExtraSelection>& out) {
+    const int end = scanBlock(block, start);
     const QString text = block.text();
     const std::u16string_view units(QStringView(text).utf16(), static_cast<size_t>(text.size()));
-    bytes_ = cp932::encode(units);
-    runs_.clear();
-    const int end = colourer_(bytes_, start, runs_) & EndMask;
-
-    QList<QTextLayout::FormatRange> ranges;
-    ranges.reserve(static_cast<qsizetype>(runs_.size()));
-    qsizetype unit = 0;
+    size_t unit = 0;
     size_t byte = 0;
     auto unitAt = [&](size_t target) {
-        while (unit < text.size() && (byte < target || cp932::byteWidth(units[unit]) == 0))
-            byte += static_cast<size_t>(cp932::byteWidth(units[static_cast<size_t>(unit++)]));
-        return unit;
+        while (unit < units.size() && (byte < target || cp932::byteWidth(units[unit]) == 0))
+            byte += static_cast<size_t>(cp932::byteWidth(units[unit++]));
+        return static_cast<int>(unit);
     };
+    const int position = block.position();
     for (const ColourRun& run : runs_) {
-        const qsizetype from = unitAt(run.start);
-        const qsizetype to = unitAt(run.start + run.length);
-        if (to > from && static_cast<size_t>(run.kind) < formats_.size())
-            ranges.append(
-                {static_cast<int>(from), static_cast<int>(to - from), formats_[run.kind]});
+        const int from = unitAt(run.start);
+        const int to = unitAt(run.start + run.length);
+        if (to <= from || static_cast<size_t>(run.kind) >= formats_.size())
+            continue;
+        QTextCursor cursor(editor_.document());
+        cursor.setPosition(position + from);
+        cursor.setPosition(position + to, QTextCursor::KeepAnchor);
+        out.append({cursor, formats_[run.kind]});
     }
-    QTextLayout* layout = block.layout();
-    if ((before & HasColours) || !ranges.isEmpty()) {
-        if (layout->formats() != ranges) {
-            layout->setFormats(ranges);
-            editor_.document()->markContentsDirty(block.position(), block.length());
-        }
-    }
-    passMark(block.blockNumber(), end, before & EndMask);
-    block.setUserState(end | ((start + 1) << TagShift) | (ranges.isEmpty() ? 0 : HasColours));
     return end;
 }
 
@@ -259,7 +219,7 @@ void SyntaxColouring::carryStatesWhileIdle() {
     QElapsedTimer clock;
     clock.start();
     QTextBlock block = doc->findBlockByNumber(validBlocks_);
-    int state = validBlocks_ == 0 ? 0 : stored(block.previous()) & EndMask;
+    int state = validBlocks_ == 0 ? 0 : endOf(block.previous());
     for (int k = 0; block.isValid(); ++k, block = block.next()) {
         if (block.blockNumber() != validBlocks_)
             break; // the mark jumped ahead: start again there next time

@@ -1,8 +1,8 @@
 #pragma once
 // Syntax colouring of a plain-text editor that costs what is on screen, not
-// what is in the document: colours are laid over the lines as they are
-// about to be painted, and a change colours only the lines it touches and
-// those on screen.
+// what is in the document: colours are worked out for the lines on screen
+// as they are about to be painted, and drawn as the editor's extra
+// selections, so the document itself never changes for them.
 //
 // Contract:
 // - A line colourer reads one line as CP932 bytes (no line end) and the
@@ -10,9 +10,14 @@
 //   runs in byte offsets and returns the state for the next line (0 to 255).
 //   Runs never split a double-byte character. `palette[kind]` is the colour
 //   (0xRRGGBB) of runs of that kind; kind 0 is never drawn.
-// - Colours are display formats of the lines' layouts only: the text, the
-//   undo history, the modified flag, the caret and the selection are never
-//   touched, and the document emits no change for them.
+// - Colours are the editor's extra selections (this object owns them): the
+//   text, its layout, the undo history, the modified flag, the caret and the
+//   selection are never touched, and the document emits no change for them.
+//   An edit costs the lines on screen once more, however long the text.
+//   Every selection's cursor is moved along by each line an edit inserts or
+//   removes, so whoever makes an edit of many lines drops the selections
+//   first (editor.setExtraSelections({})); they are made again at the next
+//   paint.
 // - Each line keeps the state it ends in. Lines before validLines() carry
 //   correct states; a change sets that mark back to the changed line. To
 //   colour a line on screen the states are carried forward from the mark;
@@ -27,6 +32,7 @@
 
 #include <QObject>
 #include <QTextCharFormat>
+#include <QTextEdit>
 #include <QTimer>
 #include <string>
 #include <string_view>
@@ -57,7 +63,7 @@ private:
     void colourVisible();
     int stateBefore(const QTextBlock& block);
     int scanBlock(const QTextBlock& block, int start);
-    int colourBlock(QTextBlock& block, int start);
+    int colourBlock(const QTextBlock& block, int start, QList<QTextEdit::ExtraSelection>& out);
     void noteEdit(int firstNo, int lastNo, int delta);
     void passMark(int number, int end, int endBefore);
     void carryStatesWhileIdle();
@@ -73,6 +79,13 @@ private:
     int resumeFrom_ = 0;
     int resumeTo_ = 0;
     int blockCount_ = 1;
+    // What the extra selections were made for: the document's edit count
+    // and the lines on screen.
+    quint64 edits_ = 0;
+    quint64 shownEdits_ = ~quint64(0);
+    int shownTop_ = -1;
+    int shownLines_ = -1;
+    qsizetype shownCount_ = 0;
     QTimer idle_;
     QTimer slice_;
     std::string bytes_;

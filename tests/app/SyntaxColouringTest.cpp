@@ -15,7 +15,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextLayout>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -39,27 +38,25 @@ void paint(QPlainTextEdit& editor) {
     QCoreApplication::processEvents();
 }
 
-// One letter per character of the block, from the colours laid over it:
+// One letter per character of a line, from the colours drawn over it:
 // '.' plain, K keyword, N number, L literal, C comment, B bind,
 // T terminator, X code.
-QString coloursOf(const QTextBlock& block) {
+QString coloursOfLine(QPlainTextEdit& editor, int line) {
     static constexpr char Letters[] = ".KNLCBTX";
+    const QTextBlock block = editor.document()->findBlockByNumber(line);
     QString mask(block.length() - 1, u'.');
     const unsigned* palette = tarnwick::oracle::sqlPalette();
-    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
-        const unsigned rgb = range.format.foreground().color().rgb() & 0xFFFFFFu;
+    for (const QTextEdit::ExtraSelection& selection : editor.extraSelections()) {
+        const unsigned rgb = selection.format.foreground().color().rgb() & 0xFFFFFFu;
         char letter = '?';
         for (int kind = 1; kind < tarnwick::oracle::SqlColourCount; ++kind)
             if (palette[kind] == rgb)
                 letter = Letters[kind];
-        for (int k = range.start; k < range.start + range.length && k < mask.size(); ++k)
-            mask[k] = QChar::fromLatin1(letter);
+        for (int k = selection.cursor.selectionStart(); k < selection.cursor.selectionEnd(); ++k)
+            if (k >= block.position() && k - block.position() < mask.size())
+                mask[k - block.position()] = QChar::fromLatin1(letter);
     }
     return mask;
-}
-
-QString coloursOfLine(QPlainTextEdit& editor, int line) {
-    return coloursOf(editor.document()->findBlockByNumber(line));
 }
 
 std::string manyLines(int count, std::string_view line) {
@@ -117,7 +114,7 @@ void SyntaxColouringTest::editsRecolourWhatFollowsAndOnlyWhatIsShown() {
     const QString comment = u"CCCCCCCCCCCCCCCCCC"_s;
     QCOMPARE(coloursOfLine(editor, 1), plain);
     // Only the lines on screen are coloured.
-    QVERIFY(editor.document()->findBlockByNumber(4000).layout()->formats().isEmpty());
+    QCOMPARE(coloursOfLine(editor, 4000), u".................."_s);
 
     // An opened block comment runs over what follows, on screen at once,
     // further down when it comes into view.
