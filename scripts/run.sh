@@ -14,12 +14,17 @@ MSG
     exit 1
 fi
 "$top/scripts/setup.sh"
-"$top/scripts/build.sh" plain
+# Only the program, the converter and the demo database's writer; the tests
+# and benchmarks are built by scripts/test.sh.
+"$top/scripts/build.sh" plain tarnwick tarnwick-convert tarnwick-demo-db
 # Without arguments Tarnwick starts in the demo working directory, whose
-# "Tarnwick.ini" points at a demo SQLite database (both made when missing,
-# never overwritten). With arguments (an SQL*Plus edit buffer) it starts
-# where it was called, so relative paths keep their meaning.
+# "Tarnwick.ini" points at a demo SQLite database, on the example statements
+# of its "afiedt.buf" (all made when missing, never overwritten), as
+# SQL*Plus starts its editor on its buffer. With arguments (an SQL*Plus edit
+# buffer) it starts where it was called, so relative paths keep their
+# meaning.
 if [ $# -eq 0 ]; then
     cd "$("$top/scripts/demo.sh")"
+    set -- afiedt.buf
 fi
 exec "$top/build/src/app/tarnwick" "$@"

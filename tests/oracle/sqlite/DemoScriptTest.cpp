@@ -1,5 +1,6 @@
 // scripts/demo.sh makes a working demo directory, and never replaces what
 // is there.
+#include "EditBuffer.h"
 #include "ScratchDatabase.h"
 #include "Settings.h"
 #include "SqliteEngine.h"
@@ -60,14 +61,29 @@ TEST(DemoScript, MakesAWorkingDemoAndKeepsWhatExists) {
     db->begin();
     EXPECT_EQ(db->execute("UPDATE EMP SET SAL = SAL WHERE DEPTNO = 10", {}), 3);
     db->rollback();
+
+    // The example text is an edit buffer: its name holds "afiedt.buf", so
+    // Tarnwick started on it loads it; the editor text (CP932, CR LF, the
+    // "/" line gone) explains itself in Japanese and runs as it stands.
+    std::string buffer = fileBytes(dir + "/afiedt.buf");
+    ASSERT_TRUE(tarnwick::editbuffer::pathFromArguments({"afiedt.buf"}));
+    EXPECT_TRUE(buffer.ends_with("\r\n/\r\n"));
+    std::string text = tarnwick::editbuffer::editorTextFromFile(buffer);
+    EXPECT_NE(text.find(sjis(u"実行/結果(R)")), std::string::npos);
+    auto examples = db->openQuery(text, {});
+    EXPECT_EQ(examples->fieldName(1), "ENAME");
+    EXPECT_EQ(examples->recordCount(), 14);
+    examples.reset();
     db.reset();
 
     // A second run changes nothing that exists.
     std::ofstream(dir + "/Tarnwick.ini", std::ios::binary) << "[Environment]\r\nME\r\nmine.db\r\n";
+    std::ofstream(dir + "/afiedt.buf", std::ios::binary) << "select 1 from dual\r\n/\r\n";
     std::string before = fileBytes(dir + "/demo.db");
     EXPECT_EQ(runDemo(dir), dir + "\n");
     EXPECT_EQ(fileBytes(dir + "/Tarnwick.ini"), "[Environment]\r\nME\r\nmine.db\r\n");
     EXPECT_EQ(fileBytes(dir + "/demo.db"), before);
+    EXPECT_EQ(fileBytes(dir + "/afiedt.buf"), "select 1 from dual\r\n/\r\n");
 }
 
 } // namespace
