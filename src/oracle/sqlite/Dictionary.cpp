@@ -34,7 +34,7 @@ struct StoreModule {
     int sortColumn;       // of the virtual table
     const char* sortedBy; // that column in the record's table
     double scanRows;
-    DictionaryContext* context;
+    DictionarySession* context;
 };
 
 struct StoreTable {
@@ -205,7 +205,7 @@ std::string_view textOf(sqlite3_value* v) {
 }
 
 void currentUser(sqlite3_context* ctx, int, sqlite3_value**) {
-    const auto* context = static_cast<const DictionaryContext*>(sqlite3_user_data(ctx));
+    const auto* context = static_cast<const DictionarySession*>(sqlite3_user_data(ctx));
     sqlite3_result_text(ctx, context->user.data(), static_cast<int>(context->user.size()),
                         SQLITE_TRANSIENT);
 }
@@ -284,7 +284,7 @@ void exec(sqlite3* db, const std::string& sql) {
 
 } // namespace
 
-void installDictionary(sqlite3* db, DictionaryContext* context) {
+void installDictionary(sqlite3* db, DictionarySession* context) {
     static const StoreModule sqlArea{
         "CREATE TABLE x(SQL_TEXT VARCHAR2(1000), FIRST_LOAD_TIME VARCHAR2(19), PARSING_USER_ID "
         "NUMBER(10), EXECUTIONS NUMBER(10))",

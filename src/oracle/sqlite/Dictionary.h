@@ -27,12 +27,13 @@
 
 namespace tarnwick::oracle::sqlite {
 
-struct DictionaryContext {
+// The logged-on user and the statement record the views read.
+struct DictionarySession {
     std::string user; // UTF-8, upper case
     SqlArea* area = nullptr;
 };
 
-// `context` must outlive the connection. Throws DatabaseError.
-void installDictionary(sqlite3* db, DictionaryContext* context);
+// `session` must outlive the connection. Throws DatabaseError.
+void installDictionary(sqlite3* db, DictionarySession* session);
 
 } // namespace tarnwick::oracle::sqlite

@@ -95,7 +95,7 @@ private:
     void finishLiveResults();
 
     sqlite3* db_;
-    DictionaryContext dictionary_;
+    DictionarySession dictionary_;
     std::unique_ptr<SqlArea> area_;
     std::string errorText_;
     int errorPos_ = 0;

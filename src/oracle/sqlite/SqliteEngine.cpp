@@ -16,10 +16,6 @@
 namespace tarnwick::oracle::sqlite {
 namespace {
 
-bool endsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 std::string canonical(const std::string& path) {
     char* resolved = realpath(path.c_str(), nullptr);
     if (!resolved)
@@ -38,10 +34,6 @@ std::unique_ptr<EngineConnection> open(const std::string& connectString, const s
     if (shown.empty())
         throw DatabaseError(cp932::toCp932("接続文字列 \"") + connectString +
                             cp932::toCp932("\" にデータベースファイルの名前がありません。"));
-    if (!create && !endsWith(shown, ".db") && !endsWith(shown, ".sqlite") &&
-        !endsWith(shown, ".sqlite3"))
-        throw DatabaseError("\"" + connectString +
-                            cp932::toCp932("\" は SQLite の接続文字列ではありません。"));
     std::string path = cp932::toUtf8(shown);
 
     struct stat st {};

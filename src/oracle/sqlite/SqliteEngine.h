@@ -10,8 +10,9 @@ namespace tarnwick::oracle::sqlite {
 // before it fails with "database is locked".
 constexpr int BusyTimeoutMs = 3000;
 
-// connectString: "sqlite:PATH" (created when missing) or a path ending in
-// ".db", ".sqlite", ".sqlite3" (must exist); relative paths from the working
+// connectString: one that isSqliteConnectString() (EngineChoice.h) gives to
+// this engine, which is not tested again here: "sqlite:PATH" (created when
+// missing) or any other path (must exist); relative paths from the working
 // directory; CP932 bytes like every setting. A file the user may not write
 // is opened read-only: queries work, writes fail with SQLite's "attempt to
 // write a readonly database". logon: "user/password"; the user is the text

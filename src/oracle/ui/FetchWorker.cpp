@@ -191,7 +191,6 @@ void FetchWorker(FetchRun run) {
     finished.database.reset();
     finished.channel.reset();
     state->store(0, std::memory_order_release);
-    state->notify_all();
 }
 
 } // namespace tarnwick::oracle::ui

@@ -4,7 +4,7 @@
 #include "EditorBytes.h"
 #include "FakeDialogs.h"
 #include "OracleState.h"
-#include "ScriptedConnection.h"
+#include "RecordingConnection.h"
 #include "SqlEditor.h"
 #include "SqliteSession.h"
 
@@ -50,10 +50,10 @@ struct Fixture {
 
 // The commands on a scripted connection that records its calls; each open
 // takes the script as it is then.
-struct ScriptedFixture {
+struct RecordingFixture {
     std::vector<std::string> calls;
     int opened = 0;
-    test::ScriptedConnection::Script script;
+    test::RecordingConnection::Script script;
     OracleState oracle;
     std::string connect = "ORCL", logon = "scott/tiger";
     int logonChanged = 0;
@@ -67,11 +67,11 @@ struct ScriptedFixture {
                                [] {},
                                [](const std::string&, std::shared_ptr<Database>) {}};
 
-    explicit ScriptedFixture(test::ScriptedConnection::Script initial)
+    explicit RecordingFixture(test::RecordingConnection::Script initial)
         : script(std::move(initial)) {
         oracle.opener = [this](const std::string&, const std::string&) {
             ++opened;
-            return std::make_unique<test::ScriptedConnection>(script, calls);
+            return std::make_unique<test::RecordingConnection>(script, calls);
         };
     }
     void setText(const std::string& bytes) { EditorBytes(editor).setText(bytes); }
@@ -225,11 +225,11 @@ void StatementCommandsTest::executeOfARejectedUpdateRollsBackWithoutAQuestion() 
 }
 
 void StatementCommandsTest::plsqlErrorReconnectsThenMarksTheColumn() {
-    test::ScriptedConnection::Script script;
+    test::RecordingConnection::Script script;
     script.failExecute = true;
     script.errorText = "ORA-06550: line 1, column 7:\nPLS-00201: identifier 'XNULL' must be "
                        "declared\nORA-06550: line 1, column 7:\nPL/SQL: Statement ignored";
-    ScriptedFixture f(script);
+    RecordingFixture f(script);
     f.setText("BEGIN XNULL; END;");
     f.commands.R2Click();
     QCOMPARE(f.opened, 2);
@@ -243,9 +243,9 @@ void StatementCommandsTest::plsqlErrorReconnectsThenMarksTheColumn() {
 }
 
 void StatementCommandsTest::failureWithoutServerTextFollowsTheCallersOutcome() {
-    test::ScriptedConnection::Script script;
+    test::RecordingConnection::Script script;
     script.failExecute = true; // fails with an empty text
-    ScriptedFixture f(script);
+    RecordingFixture f(script);
     f.setText("DELETE FROM T");
     f.commands.OracleO1Click();
     QCOMPARE(f.dialogs.messages.size(), 1);
@@ -262,9 +262,9 @@ void StatementCommandsTest::failureWithoutServerTextFollowsTheCallersOutcome() {
 }
 
 void StatementCommandsTest::checkNeverSendsAStatementTheServerCommits() {
-    test::ScriptedConnection::Script script;
+    test::RecordingConnection::Script script;
     script.committedByServer = true;
-    ScriptedFixture f(script);
+    RecordingFixture f(script);
     f.setText("DROP TABLE EMP");
     f.commands.OracleO1Click();
     QVERIFY(f.calls.empty());
@@ -274,7 +274,7 @@ void StatementCommandsTest::checkNeverSendsAStatementTheServerCommits() {
 }
 
 void StatementCommandsTest::queryChecksOnlyCheckTheQuery() {
-    ScriptedFixture f({});
+    RecordingFixture f({});
     f.setText("SELECT * FROM T");
     f.commands.OracleO1Click();
     f.commands.R2Click();
@@ -283,11 +283,11 @@ void StatementCommandsTest::queryChecksOnlyCheckTheQuery() {
 }
 
 void StatementCommandsTest::compilationErrorsAreShownAndMarkedWithoutAQuestion() {
-    test::ScriptedConnection::Script script;
+    test::RecordingConnection::Script script;
     script.warning = {"ORA-24344: success with compilation error\n"
                       "1/22 PLS-00201: identifier 'XNULL' must be declared",
                       true, 39};
-    ScriptedFixture f(script);
+    RecordingFixture f(script);
     f.setText("CREATE OR REPLACE PROCEDURE P IS BEGIN XNULL; END;");
     f.commands.R2Click();
     QVERIFY(f.dialogs.questions.isEmpty());
@@ -300,10 +300,10 @@ void StatementCommandsTest::compilationErrorsAreShownAndMarkedWithoutAQuestion()
 }
 
 void StatementCommandsTest::aWarningIsShownBeforeTheQuestion() {
-    test::ScriptedConnection::Script script;
+    test::RecordingConnection::Script script;
     script.rowsAffected = 2;
     script.warning.text = "ORA-24347: Warning of a NULL column in an aggregate function";
-    ScriptedFixture f(script);
+    RecordingFixture f(script);
     f.setText("UPDATE T SET N = (SELECT MAX(N) FROM U)");
     f.dialogs.yesNoAnswers.enqueue(false);
     f.commands.R2Click();
@@ -314,11 +314,11 @@ void StatementCommandsTest::aWarningIsShownBeforeTheQuestion() {
 }
 
 void StatementCommandsTest::aLostConnectionIsToldOnceAndTheNextCommandOpensANewSession() {
-    test::ScriptedConnection::Script script;
+    test::RecordingConnection::Script script;
     script.failExecute = true;
     script.failingCallLosesConnection = true;
     script.errorText = "ORA-03113: end-of-file on communication channel";
-    ScriptedFixture f(script);
+    RecordingFixture f(script);
     f.setText("UPDATE T SET N = 1");
     f.commands.R2Click(); // the rollback of the report must not fail
     QVERIFY(f.dialogs.questions.isEmpty());
@@ -339,9 +339,9 @@ void StatementCommandsTest::aLostConnectionIsToldOnceAndTheNextCommandOpensANewS
 }
 
 void StatementCommandsTest::aLogonWarningIsShownOnce() {
-    test::ScriptedConnection::Script script;
+    test::RecordingConnection::Script script;
     script.logonWarning = "ORA-28002: the password will expire within 7 days";
-    ScriptedFixture f(script);
+    RecordingFixture f(script);
     f.commands.OracleO1Click(); // empty editor: only connects
     f.commands.OracleO1Click();
     QCOMPARE(f.dialogs.messages.size(), 1);

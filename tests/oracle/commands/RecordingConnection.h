@@ -12,7 +12,7 @@
 
 namespace tarnwick::test {
 
-class ScriptedConnection : public oracle::EngineConnection {
+class RecordingConnection : public oracle::EngineConnection {
 public:
     struct Script {
         std::string errorText; // set by a failing execute/openQuery
@@ -26,7 +26,7 @@ public:
         std::string logonWarning;
     };
 
-    ScriptedConnection(Script script, std::vector<std::string>& calls)
+    RecordingConnection(Script script, std::vector<std::string>& calls)
         : script_(std::move(script)), calls_(calls) {
         pending_.text = script_.logonWarning;
     }
