@@ -33,10 +33,52 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarnwick {
+
+namespace {
+
+// One line of the menu bar's table: an item and its handler, a separator,
+// or a menu of further lines.
+struct MenuLine {
+    enum class Kind { Item, Separator, Menu } kind;
+    const char* name; // the object name
+    QString caption;
+    void (Form1::*handler)();
+    std::vector<MenuLine> lines;
+    bool hidden;
+    bool checked; // an item that shows a check mark, set at first
+};
+
+MenuLine item(const char* name, QString caption, void (Form1::*handler)()) {
+    return {MenuLine::Kind::Item, name, std::move(caption), handler, {}, false, false};
+}
+
+// An item with a check mark, set at first.
+MenuLine checkedItem(const char* name, QString caption, void (Form1::*handler)()) {
+    MenuLine line = item(name, std::move(caption), handler);
+    line.checked = true;
+    return line;
+}
+
+MenuLine separator(const char* name) {
+    return {MenuLine::Kind::Separator, name, {}, nullptr, {}, false, false};
+}
+
+MenuLine menu(const char* name, QString caption, std::vector<MenuLine> lines) {
+    return {
+        MenuLine::Kind::Menu, name, std::move(caption), nullptr, std::move(lines), false, false};
+}
+
+// A menu that is there (its items reachable by name) but not shown.
+MenuLine hiddenMenu(const char* name, QString caption, std::vector<MenuLine> lines) {
+    return {MenuLine::Kind::Menu, name, std::move(caption), nullptr, std::move(lines), true, false};
+}
+
+} // namespace
 
 Form1::Form1(SharedState& state, UserDialogs& dialogs, SettingsStore& settings, QWidget* parent)
     : QMainWindow(parent), state_(state), dialogs_(dialogs), settings_(settings),
@@ -155,61 +197,85 @@ QToolButton* Form1::addButton(QToolBar* bar, const char* name, int width, const 
 void Form1::buildMenuBar() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(u"MainMenu1"_s);
-
-    QMenu* file = bar->addMenu(u"ﾌｧｲﾙ(&F)"_s);
-    file->menuAction()->setObjectName(u"File1"_s);
-    addMenuItem(file, "Exit1", u"終了(&X)"_s, &Form1::Exit1Click);
-
-    QMenu* edit = bar->addMenu(u"編集(&E)"_s);
-    edit->menuAction()->setObjectName(u"N3"_s);
-    addMenuItem(edit, "Cut1", u"切り取り(&X)"_s, &Form1::Cut1Click);
-    addMenuItem(edit, "Copy1", u"ｺﾋﾟｰ(&C)"_s, &Form1::Copy1Click);
-    addMenuItem(edit, "Paste1", u"貼り付け(&P)"_s, &Form1::Paste1Click);
-    edit->addSeparator()->setObjectName(u"N9"_s);
-    addMenuItem(edit, "A1", u"全て選択(&A)"_s, &Form1::A1Click);
-    addMenuItem(edit, "R1", u"選択解除(&R)"_s, &Form1::R1Click);
-    edit->addSeparator()->setObjectName(u"N10"_s);
-    addMenuItem(edit, "N8", u"大文字に変換(&U)"_s, &Form1::N8Click);
-    addMenuItem(edit, "L1", u"小文字に変換(&L)"_s, &Form1::L1Click);
-    edit->addSeparator()->setObjectName(u"N4"_s);
-    addMenuItem(edit, "Font1", u"ﾌｫﾝﾄ(&F)..."_s, &Form1::Font1Click);
-    edit->addSeparator()->setObjectName(u"N11"_s);
-    addMenuItem(edit, "N12", u"行の先頭にタブを挿入(&I)"_s, &Form1::N12Click);
-    addMenuItem(edit, "N13", u"行の先頭のタブを削除(&D)"_s, &Form1::N13Click);
-    edit->addSeparator()->setObjectName(u"N15"_s);
-    // Kept for the session only: the settings file holds its three values.
-    QAction* colours = addMenuItem(edit, "K1", u"色分け表示(&K)"_s, &Form1::K1Click);
-    colours->setCheckable(true);
-    colours->setChecked(true);
-
-    QMenu* convert = bar->addMenu(u"変換(&L)"_s);
-    convert->menuAction()->setObjectName(u"T1"_s);
-    addMenuItem(convert, "VisualBasic2", u"SQLの抽出(&R)"_s, &Form1::VisualBasic2Click);
-    convert->addSeparator()->setObjectName(u"N14"_s);
-    addMenuItem(convert, "VisualBasic3", u"Visual Basicｺｰﾄﾞの表示(&V)"_s,
-                &Form1::VisualBasic3Click);
-    addMenuItem(convert, "CA1", u"C++ｺｰﾄﾞの表示(&C)"_s, &Form1::CA1Click);
-    QMenu* ostrand = convert->addMenu(u"&Ostrand"_s);
-    ostrand->menuAction()->setObjectName(u"Ostrand1"_s);
-    ostrand->menuAction()->setVisible(false);
-    addMenuItem(ostrand, "Ostrand3", u"Ostrandｺｰﾄﾞの表示(&A)"_s, &Form1::Ostrand3Click);
-    addMenuItem(ostrand, "Ostrand2", u"Ostrandｺｰﾄﾞの除去(&R)"_s, &Form1::VisualBasic2Click);
-    convert->addSeparator()->setObjectName(u"N1"_s);
-    addMenuItem(convert, "N2", u"変数の設定(&E)..."_s, &Form1::N2Click);
-
-    QMenu* oracle = bar->addMenu(u"Oracle(&R)"_s);
-    oracle->menuAction()->setObjectName(u"B1"_s);
-    addMenuItem(oracle, "OracleO1", u"ｺﾝﾊﾟｲﾙ(&C)..."_s, &Form1::OracleO1Click);
-    addMenuItem(oracle, "R2", u"実行/結果(&R)..."_s, &Form1::R2Click);
-    addMenuItem(oracle, "T2", u"ﾃｰﾌﾞﾙﾚｲｱｳﾄ(&T)..."_s, &Form1::T2Click);
-    addMenuItem(oracle, "SQLH1", u"SQL実行履歴(&H)..."_s, &Form1::SQLH1Click);
-    oracle->addSeparator()->setObjectName(u"N5"_s);
-    addMenuItem(oracle, "N6", u"ﾕｰｻﾞ/ﾊﾟｽﾜｰﾄﾞの設定(&U)..."_s, &Form1::N6Click);
-    addMenuItem(oracle, "N7", u"接続文字列の設定(&D)..."_s, &Form1::N7Click);
-
-    QMenu* help = bar->addMenu(u"ﾍﾙﾌﾟ(&H)"_s);
-    help->menuAction()->setObjectName(u"Help1"_s);
-    addMenuItem(help, "About1", u"ﾊﾞｰｼﾞｮﾝ情報(&I)..."_s, &Form1::About1Click);
+    const std::vector<MenuLine> menus = {
+        menu("File1", u"ﾌｧｲﾙ(&F)"_s,
+             {
+                 item("Exit1", u"終了(&X)"_s, &Form1::Exit1Click),
+             }),
+        menu("N3", u"編集(&E)"_s,
+             {
+                 item("Cut1", u"切り取り(&X)"_s, &Form1::Cut1Click),
+                 item("Copy1", u"ｺﾋﾟｰ(&C)"_s, &Form1::Copy1Click),
+                 item("Paste1", u"貼り付け(&P)"_s, &Form1::Paste1Click),
+                 separator("N9"),
+                 item("A1", u"全て選択(&A)"_s, &Form1::A1Click),
+                 item("R1", u"選択解除(&R)"_s, &Form1::R1Click),
+                 separator("N10"),
+                 item("N8", u"大文字に変換(&U)"_s, &Form1::N8Click),
+                 item("L1", u"小文字に変換(&L)"_s, &Form1::L1Click),
+                 separator("N4"),
+                 item("Font1", u"ﾌｫﾝﾄ(&F)..."_s, &Form1::Font1Click),
+                 separator("N11"),
+                 item("N12", u"行の先頭にタブを挿入(&I)"_s, &Form1::N12Click),
+                 item("N13", u"行の先頭のタブを削除(&D)"_s, &Form1::N13Click),
+                 separator("N15"),
+                 // Kept for the session only: the settings file holds its three values.
+                 checkedItem("K1", u"色分け表示(&K)"_s, &Form1::K1Click),
+             }),
+        menu("T1", u"変換(&L)"_s,
+             {
+                 item("VisualBasic2", u"SQLの抽出(&R)"_s, &Form1::VisualBasic2Click),
+                 separator("N14"),
+                 item("VisualBasic3", u"Visual Basicｺｰﾄﾞの表示(&V)"_s, &Form1::VisualBasic3Click),
+                 item("CA1", u"C++ｺｰﾄﾞの表示(&C)"_s, &Form1::CA1Click),
+                 hiddenMenu(
+                     "Ostrand1", u"&Ostrand"_s,
+                     {
+                         item("Ostrand3", u"Ostrandｺｰﾄﾞの表示(&A)"_s, &Form1::Ostrand3Click),
+                         // Extraction removes Ostrand code too.
+                         item("Ostrand2", u"Ostrandｺｰﾄﾞの除去(&R)"_s, &Form1::VisualBasic2Click),
+                     }),
+                 separator("N1"),
+                 item("N2", u"変数の設定(&E)..."_s, &Form1::N2Click),
+             }),
+        menu("B1", u"Oracle(&R)"_s,
+             {
+                 item("OracleO1", u"ｺﾝﾊﾟｲﾙ(&C)..."_s, &Form1::OracleO1Click),
+                 item("R2", u"実行/結果(&R)..."_s, &Form1::R2Click),
+                 item("T2", u"ﾃｰﾌﾞﾙﾚｲｱｳﾄ(&T)..."_s, &Form1::T2Click),
+                 item("SQLH1", u"SQL実行履歴(&H)..."_s, &Form1::SQLH1Click),
+                 separator("N5"),
+                 item("N6", u"ﾕｰｻﾞ/ﾊﾟｽﾜｰﾄﾞの設定(&U)..."_s, &Form1::N6Click),
+                 item("N7", u"接続文字列の設定(&D)..."_s, &Form1::N7Click),
+             }),
+        menu("Help1", u"ﾍﾙﾌﾟ(&H)"_s,
+             {
+                 item("About1", u"ﾊﾞｰｼﾞｮﾝ情報(&I)..."_s, &Form1::About1Click),
+             }),
+    };
+    auto addLines = [this](auto& self, QMenu* into, const MenuLine& line) -> void {
+        into->menuAction()->setObjectName(QString::fromLatin1(line.name));
+        into->menuAction()->setVisible(!line.hidden);
+        for (const MenuLine& sub : line.lines) {
+            switch (sub.kind) {
+            case MenuLine::Kind::Item:
+                if (QAction* action = addMenuItem(into, sub.name, sub.caption, sub.handler);
+                    sub.checked) {
+                    action->setCheckable(true);
+                    action->setChecked(true);
+                }
+                break;
+            case MenuLine::Kind::Separator:
+                into->addSeparator()->setObjectName(QString::fromLatin1(sub.name));
+                break;
+            case MenuLine::Kind::Menu:
+                self(self, into->addMenu(sub.caption), sub);
+                break;
+            }
+        }
+    };
+    for (const MenuLine& line : menus)
+        addLines(addLines, bar->addMenu(line.caption), line);
 }
 
 void Form1::buildToolBar(QToolBar* bar) {

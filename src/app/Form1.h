@@ -58,33 +58,34 @@ public:
     // 1 once the edit buffer could not be written at close, else 0.
     int exitStatus() const { return saveFailed_ ? 1 : 0; }
 
-    // Commands.
-    void Exit1Click();
-    void About1Click();
-    void Cut1Click();
-    void Copy1Click();
-    void Paste1Click();
-    void A1Click();
-    void R1Click();
-    void N8Click();
-    void L1Click();
-    void Font1Click();
-    void N12Click();
-    void N13Click();
-    // Syntax colouring of the editor and of the history window's text box,
-    // on or off as the menu item's check mark says.
-    void K1Click();
-    void VisualBasic2Click();
-    void VisualBasic3Click();
-    void CA1Click();
-    void Ostrand3Click();
-    void N2Click();
-    void N6Click();
-    void N7Click();
-    void OracleO1Click();
-    void R2Click();
-    void T2Click();
-    void SQLH1Click();
+    // Commands, named after their menu items; beside each, its menu caption
+    // and what it does.
+    void Exit1Click();        // 終了: closes the window (settings and edit buffer saved)
+    void About1Click();       // ﾊﾞｰｼﾞｮﾝ情報: the version box
+    void Cut1Click();         // 切り取り: cut to the clipboard
+    void Copy1Click();        // ｺﾋﾟｰ: copy to the clipboard
+    void Paste1Click();       // 貼り付け: paste from the clipboard
+    void A1Click();           // 全て選択: select all
+    void R1Click();           // 選択解除: clear the selection
+    void N8Click();           // 大文字に変換: ASCII letters to upper case
+    void L1Click();           // 小文字に変換: ASCII letters to lower case
+    void Font1Click();        // ﾌｫﾝﾄ: the editor font
+    void N12Click();          // 行の先頭にタブを挿入: indent lines by a tab
+    void N13Click();          // 行の先頭のタブを削除: remove a tab from line starts
+    void VisualBasic2Click(); // SQLの抽出 (also Ostrandｺｰﾄﾞの除去): program code to
+                              // bare SQL; removes Ostrand code as well
+    void VisualBasic3Click(); // Visual Basicｺｰﾄﾞの表示: SQL to Visual Basic code
+    void CA1Click();          // C++ｺｰﾄﾞの表示: SQL to C++ code
+    void Ostrand3Click();     // Ostrandｺｰﾄﾞの表示: SQL to Ostrand code
+    void N2Click();           // 変数の設定: the variable name the code builds
+    void N6Click();           // ﾕｰｻﾞ/ﾊﾟｽﾜｰﾄﾞの設定: the logon text
+    void N7Click();           // 接続文字列の設定: the connect string
+    void OracleO1Click();     // ｺﾝﾊﾟｲﾙ: check the statement on the database
+    void R2Click();           // 実行/結果: run it; a query's rows in the result window
+    void T2Click();           // ﾃｰﾌﾞﾙﾚｲｱｳﾄ: the table layout window
+    void SQLH1Click();        // SQL実行履歴: the SQL history window
+    void K1Click();           // 色分け表示: syntax colouring of the editor and of the
+                              // history window's text box, on or off as the check says
 
     oracle::ui::Form2* Form2() const { return form2_; }
     dictionary::Form3* Form3() const { return form3_; }

@@ -1,9 +1,11 @@
 #include "Form3.h"
 
+#include "BusyCursor.h"
 #include "CommandGuard.h"
 #include "DictionaryQueries.h"
 #include "EditorBytes.h"
 #include "Fonts.h"
+#include "NameList.h"
 #include "Sjis.h"
 #include "SqlEditor.h"
 #include "TableLayout.h"
@@ -97,7 +99,7 @@ QListWidgetItem* Form3::selectedItem() const {
 
 std::string Form3::selectedName() const {
     QListWidgetItem* item = selectedItem();
-    return item ? item->data(Qt::UserRole).toByteArray().toStdString() : std::string();
+    return item ? nameOf(*item) : std::string();
 }
 
 void Form3::T2Click() {
@@ -108,17 +110,7 @@ void Form3::T2Click() {
         list_->clear();
     }
     EditorBytes(*text_).setText({});
-    oracle::Dynaset names = context_.oracle.OraDatabase->CreateDynaset(
-        tableListQuery().text, oracle::DynasetOption::ReadOnly);
-    oracle::ResultSet& rows = *names.resultSet;
-    QSignalBlocker block(list_);
-    while (!rows.isEof()) {
-        std::string name = rows.value(0).bytes;
-        auto* item = new QListWidgetItem(sjisToQString(name), list_);
-        item->setData(Qt::UserRole, QByteArray::fromStdString(name));
-        rows.MoveNext();
-    }
-    list_->setCurrentRow(-1);
+    fillNameList(*list_, context_, tableListQuery());
     show();
     raise();
     activateWindow();
@@ -139,12 +131,7 @@ void Form3::ListBox1Click() {
         *states[number - 1] = checkBox(number)->isChecked();
     std::string layout;
     {
-        // The cursor comes back on every path, an error included.
-        context_.dialogs.setBusyCursor(true);
-        struct Restore {
-            UserDialogs& dialogs;
-            ~Restore() { dialogs.setBusyCursor(false); }
-        } restore{context_.dialogs};
+        BusyCursor busy(context_.dialogs);
         oracle::ResultSet& result = *columns.resultSet;
         while (!result.isEof()) {
             appendLayoutLine(layout, result.value(1).bytes, result.value(2).bytes,

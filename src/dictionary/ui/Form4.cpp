@@ -1,11 +1,13 @@
 #include "Form4.h"
 
 #include "AutoIndent.h"
+#include "BusyCursor.h"
 #include "CommandGuard.h"
 #include "Cp932.h"
 #include "DictionaryQueries.h"
 #include "EditorBytes.h"
 #include "Fonts.h"
+#include "NameList.h"
 #include "Sjis.h"
 #include "SqlColouring.h"
 #include "SqlEditor.h"
@@ -123,17 +125,7 @@ void Form4::SQLH1Click() {
     EditorBytes(*text_).setText({});
     context_.mainEditor.setFocus();
     context_.connect();
-    oracle::Dynaset users = context_.oracle.OraDatabase->CreateDynaset(
-        userListQuery().text, oracle::DynasetOption::ReadOnly);
-    oracle::ResultSet& rows = *users.resultSet;
-    QSignalBlocker block(users_);
-    while (!rows.isEof()) {
-        std::string name = rows.value(0).bytes;
-        auto* item = new QListWidgetItem(sjisToQString(name), users_);
-        item->setData(Qt::UserRole, QByteArray::fromStdString(name));
-        rows.MoveNext();
-    }
-    users_->setCurrentRow(-1);
+    fillNameList(*users_, context_, userListQuery());
     show();
     raise();
     activateWindow();
@@ -145,7 +137,7 @@ void Form4::ListBox1Click() {
         return;
     QListWidgetItem* user = selected.first();
     context_.connect();
-    Query query = statementListQuery(user->data(Qt::UserRole).toByteArray().toStdString());
+    Query query = statementListQuery(nameOf(*user));
     oracle::Dynaset history = context_.oracle.OraDatabase->CreateDynaset(
         query.text, oracle::DynasetOption::ReadOnly, query.values);
     oracle::ResultSet& rows = *history.resultSet;
@@ -154,12 +146,7 @@ void Form4::ListBox1Click() {
                              std::string());
     QSignalBlocker block(statements_);
     statements_->clear();
-    // The cursor comes back on every path, an error included.
-    context_.dialogs.setBusyCursor(true);
-    struct Restore {
-        UserDialogs& dialogs;
-        ~Restore() { dialogs.setBusyCursor(false); }
-    } restore{context_.dialogs};
+    BusyCursor busy(context_.dialogs);
     size_t k = 0;
     while (!rows.isEof()) {
         // A statement's line breaks and tabs show as blanks in its one line.

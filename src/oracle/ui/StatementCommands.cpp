@@ -1,5 +1,6 @@
 #include "StatementCommands.h"
 
+#include "BusyCursor.h"
 #include "Cp932.h"
 #include "EditorBytes.h"
 #include "ErrorPosition.h"
@@ -23,23 +24,6 @@ const QString NotInShiftJis =
     u"Shift_JIS で表せない文字が含まれているため、この文はデータベースに送れません。"_s;
 const QString CannotCheck =
     u"この文は実行するとロールバックできないため、実行せずにチェックすることはできません。"_s;
-
-// The busy cursor for one guarded block; off again at restore() or, should
-// something escape the block, at the end of the scope.
-class BusyCursor {
-public:
-    explicit BusyCursor(UserDialogs& dialogs) : dialogs_(dialogs) { dialogs_.setBusyCursor(true); }
-    ~BusyCursor() { restore(); }
-    void restore() {
-        if (on_)
-            dialogs_.setBusyCursor(false);
-        on_ = false;
-    }
-
-private:
-    UserDialogs& dialogs_;
-    bool on_ = true;
-};
 
 } // namespace
 
