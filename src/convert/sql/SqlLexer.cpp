@@ -1,5 +1,7 @@
 #include "SqlLexer.h"
 
+#include "Cp932Bytes.h"
+
 namespace tarnwick::sql {
 namespace {
 
@@ -43,10 +45,7 @@ bool sameWord(std::string_view text, std::string_view upperWord) {
     if (text.size() != upperWord.size())
         return false;
     for (size_t k = 0; k < text.size(); ++k) {
-        char c = text[k];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != upperWord[k])
+        if (cp932::upperAscii(text[k]) != upperWord[k])
             return false;
     }
     return true;

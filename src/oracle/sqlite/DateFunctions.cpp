@@ -1,6 +1,7 @@
 // Date functions with Oracle's results: SYSDATE, TO_DATE, ADD_MONTHS,
 // MONTHS_BETWEEN, LAST_DAY, NEXT_DAY, EXTRACT (ROUND and TRUNC of a date are
 // in NumberFunctions.cpp, beside those of a number).
+#include "Cp932Bytes.h"
 #include "DateMath.h"
 #include "FunctionSupport.h"
 #include "NumberFormat.h"
@@ -94,8 +95,7 @@ void extract(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         DateTime d = requireDate(argv[1]);
         std::string field = textOf(argv[0]);
         for (char& c : field)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
+            c = cp932::upperAscii(c);
         int value = field == "YEAR"     ? d.year
                     : field == "MONTH"  ? d.month
                     : field == "DAY"    ? d.day

@@ -1,5 +1,7 @@
 #include "DateMath.h"
 
+#include "Cp932Bytes.h"
+
 #include <cmath>
 #include <string>
 
@@ -39,8 +41,7 @@ DateTime checked(const DateTime& d) {
 std::string upperAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        c = cp932::upperAscii(c);
     return out;
 }
 

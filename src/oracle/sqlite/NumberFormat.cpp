@@ -1,5 +1,7 @@
 #include "NumberFormat.h"
 
+#include "Cp932Bytes.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -14,10 +16,6 @@ constexpr size_t MaxPositional = 40;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 [[noreturn]] void invalidNumber(std::string_view text) {
@@ -98,7 +96,7 @@ std::string numberText(double value) {
 std::string formatNumber(double value, std::string_view model) {
     std::string m;
     for (char c : model)
-        m += upper(c);
+        m += cp932::upperAscii(c);
     bool fill = false;
     if (m.starts_with("FM")) {
         fill = true;
@@ -258,7 +256,7 @@ ParsedNumber parseNumber(std::string_view text, std::string_view model) {
         std::string m;
         for (char c : model)
             if (c != ' ')
-                m += upper(c);
+                m += cp932::upperAscii(c);
         if (m.starts_with("FM"))
             m.erase(0, 2);
         size_t slots = 0;

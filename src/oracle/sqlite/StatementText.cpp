@@ -1,5 +1,6 @@
 #include "StatementText.h"
 
+#include "Cp932Bytes.h"
 #include "Cp932Utf8.h"
 #include "DateFormat.h"
 #include "DateMath.h"
@@ -681,8 +682,7 @@ size_t findName(std::string_view sql, std::string_view name) {
         return std::string_view::npos;
     std::string upperName(name);
     for (char& c : upperName)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        c = cp932::upperAscii(c);
     // A quoted name is reported at its opening quote, so that the marked
     // token takes in the closing one too.
     for (const Token& t : sql::lexSql(sql)) {
