@@ -3,6 +3,7 @@
 #include "EngineChoice.h"
 #include "FetchController.h"
 #include "FetchModel.h"
+#include "FillToEnd.h"
 #include "Form2.h"
 #include "ResultGrid.h"
 #include "ScratchDatabase.h"
@@ -38,11 +39,7 @@ class FetchSqliteTest : public QObject {
     }
 
     QString fill(const std::string& statement) {
-        QSignalSpy ended(&form->controller(), &FetchController::fillEnded);
-        form->StartFetch(statement, database);
-        if (!ended.wait(20000) && ended.isEmpty())
-            return u"no end"_s;
-        return ended.first().first().toString();
+        return tarnwick::test::fillToEnd(*form, statement, database, 20000);
     }
 
 private slots:

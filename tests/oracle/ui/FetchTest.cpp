@@ -3,6 +3,7 @@
 #include "FakeDialogs.h"
 #include "FetchController.h"
 #include "FetchModel.h"
+#include "FillToEnd.h"
 #include "Form2.h"
 #include "ResultGrid.h"
 #include "ScriptedEngine.h"
@@ -93,11 +94,7 @@ class FetchTest : public QObject {
     // Starts a fill and waits until its last batch is applied; returns the
     // failure text (empty on success).
     QString fill(const std::string& statement) {
-        QSignalSpy ended(&form->controller(), &FetchController::fillEnded);
-        form->StartFetch(statement, database);
-        if (!ended.wait(10000) && ended.isEmpty())
-            return u"no end"_s;
-        return ended.first().first().toString();
+        return test::fillToEnd(*form, statement, database, 10000);
     }
 
 private slots:
