@@ -1,4 +1,5 @@
 #include "AllocatorTuning.h"
+#include "CommandGuard.h"
 #include "EngineChoice.h"
 #include "Fonts.h"
 #include "Form1.h"
@@ -77,7 +78,7 @@ int main(int argc, char* argv[]) {
             status = form1.exitStatus();
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
-        QMessageBox::critical(nullptr, u"Tarnwick"_s, QString::fromUtf8(error.what()));
+        QMessageBox::critical(nullptr, u"Tarnwick"_s, tarnwick::errorText(error));
         status = 1;
     }
     return status;

@@ -15,7 +15,7 @@ Tables::Tables() {
     iconv_t toUnicode = iconv_open("UTF-16LE", "CP932");
     iconv_t fromUnicode = iconv_open("CP932", "UTF-16LE");
     if (toUnicode == reinterpret_cast<iconv_t>(-1) || fromUnicode == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("iconv has no CP932 converter");
+        throw std::runtime_error("iconv に CP932 の変換表がありません");
 
     auto convert = [](iconv_t cd, const char* in, size_t inLen, char* out) -> int {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);

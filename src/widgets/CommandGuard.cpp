@@ -1,8 +1,11 @@
 #include "CommandGuard.h"
 
+#include "Sjis.h"
 #include "UserDialogs.h"
 
-#include <exception>
+#include <QStringDecoder>
+#include <cstring>
+#include <new>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -14,11 +17,23 @@ void runGuarded(UserDialogs& dialogs, QWidget* parent, const std::function<void(
         command();
         return;
     } catch (const std::exception& error) {
-        text = QString::fromUtf8(error.what());
+        text = errorText(error);
     } catch (...) {
         text = u"不明なエラーが発生しました"_s;
     }
     dialogs.showMessage(parent, u"Tarnwick"_s, text);
+}
+
+QString errorText(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return u"メモリが足りません。"_s;
+    const char* what = error.what();
+    QByteArrayView bytes(what, static_cast<qsizetype>(std::strlen(what)));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return sjisToQString(std::string_view(what, static_cast<size_t>(bytes.size())));
 }
 
 } // namespace tarnwick

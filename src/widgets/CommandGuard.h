@@ -4,7 +4,9 @@
 // its text (titled "Tarnwick"), and the program goes on with the next event.
 // Qt does not allow an exception to leave an event handler, so no handler
 // may run outside this guard.
-// Thread: user-interface thread.
+// Thread: user-interface thread (errorText: any).
+#include <QString>
+#include <exception>
 #include <functional>
 
 class QWidget;
@@ -14,5 +16,12 @@ namespace tarnwick {
 class UserDialogs;
 
 void runGuarded(UserDialogs& dialogs, QWidget* parent, const std::function<void()>& command);
+
+// The text of an error as the user reads it. Errors of the database
+// interface carry CP932 text, all others UTF-8: what() is read as UTF-8
+// where it is valid UTF-8 (ASCII included) and as CP932 otherwise, which
+// no Japanese CP932 text is mistaken for. Running out of memory has a
+// Japanese text of its own.
+QString errorText(const std::exception& error);
 
 } // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "OracleState.h"
 
+#include "Cp932.h"
+
 namespace tarnwick::oracle {
 
 using Guard = std::lock_guard<std::mutex>;
@@ -126,7 +128,7 @@ std::shared_ptr<Database> Session::dbOpenDatabase(const std::string& connectStri
 
 EngineConnection& Session::connection() {
     if (!connection_)
-        throw DatabaseError("the session has no open database");
+        throw DatabaseError(cp932::encode(u"データベースが開かれていません。"));
     return *connection_;
 }
 

@@ -338,9 +338,11 @@ int OciResult::fieldType(int field) const {
 
 CellView OciResult::cell(int field) const {
     if (batches_.empty())
-        throw DatabaseError("No current row: the result set is past its last row.");
+        throw DatabaseError(
+            cp932::encode(u"現在の行がありません。結果セットの最後の行を過ぎています。"));
     if (field < 0 || static_cast<size_t>(field) >= columns_.size())
-        throw DatabaseError("No field " + std::to_string(field) + " in the result set.");
+        throw DatabaseError(cp932::encode(u"結果セットに列 ") + std::to_string(field) +
+                            cp932::encode(u" はありません。"));
     const Batch& batch = batches_.front();
     const size_t index = row_ * columns_.size() + static_cast<size_t>(field);
     const size_t start = index == 0 ? 0 : batch.ends[index - 1];
@@ -355,7 +357,8 @@ Value OciResult::value(int field) const {
 
 void OciResult::readRow(std::vector<CellView>& cells) {
     if (batches_.empty())
-        throw DatabaseError("No current row: the result set is past its last row.");
+        throw DatabaseError(
+            cp932::encode(u"現在の行がありません。結果セットの最後の行を過ぎています。"));
     const size_t count = columns_.size();
     cells.resize(count);
     const Batch& batch = batches_.front();

@@ -67,7 +67,7 @@ void FetchController::joinWorker() {
 
 void FetchController::StartFetch(std::string statement, std::shared_ptr<Database> database) {
     if (!database)
-        throw std::invalid_argument("StartFetch needs an open database");
+        throw std::invalid_argument("データベースが開かれていません。");
     StopFetch();
     // The previous worker has set the state to idle as its last action; only
     // its thread's exit is left.

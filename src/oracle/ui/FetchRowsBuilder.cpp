@@ -1,5 +1,6 @@
 #include "FetchRowsBuilder.h"
 
+#include "Cp932.h"
 #include "DatabaseError.h"
 
 #include <cstring>
@@ -36,9 +37,9 @@ FetchRowsBuilder::FetchRowsBuilder(std::vector<bool> raw) : raw_(std::move(raw))
 
 void FetchRowsBuilder::addRow(const std::vector<CellView>& cells) {
     if (cells.size() != raw_.size())
-        throw DatabaseError("the result set returned a row of the wrong width");
+        throw DatabaseError(cp932::encode(u"結果セットの行の列数が正しくありません。"));
     if (bytes_.size() > 0xffffffffu - 0x10000000u)
-        throw DatabaseError("result rows too large for one batch");
+        throw DatabaseError(cp932::encode(u"結果の行が大きすぎて読み込めません。"));
     // At most a kind byte and five length bytes per cell, then the bytes.
     std::size_t most = 0;
     for (const CellView& cell : cells)

@@ -1,12 +1,14 @@
 #include "FetchWorker.h"
 
 #include "AllocatorTuning.h"
+#include "Cp932.h"
 #include "FetchChannel.h"
 #include "FetchModel.h"
 #include "FetchRowsBuilder.h"
 #include "FetchUpdate.h"
 
 #include <chrono>
+#include <new>
 #include <optional>
 
 namespace tarnwick::oracle::ui {
@@ -176,7 +178,9 @@ void FetchWorker(FetchRun run) {
         } catch (const std::exception& error) {
             // A call ended by a stop request ends the fill like a stop.
             if (!out.stopRequested()) {
-                out.pending().failure = error.what();
+                out.pending().failure = dynamic_cast<const std::bad_alloc*>(&error)
+                                            ? cp932::encode(u"メモリが足りません。")
+                                            : std::string(error.what());
                 out.flush();
             }
         }

@@ -14,7 +14,8 @@ WorkerThread::WorkerThread(std::size_t stackSize, std::function<void()> body) {
         error = pthread_create(&thread_, &attributes, &WorkerThread::run, owned.get());
     pthread_attr_destroy(&attributes);
     if (error != 0)
-        throw std::system_error(error, std::generic_category(), "cannot start the worker thread");
+        throw std::system_error(error, std::generic_category(),
+                                "結果を読み込むスレッドを開始できません");
     owned.release(); // the thread frees it
     joinable_ = true;
 }
