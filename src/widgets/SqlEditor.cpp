@@ -128,7 +128,7 @@ void SqlEditor::dropOverlays() {
 }
 
 void SqlEditor::updateTabStops() {
-    setTabStopDistance(8 * QFontMetricsF(font()).horizontalAdvance(u' '));
+    setTabStopDistance(TabStopCharacters * QFontMetricsF(font()).horizontalAdvance(u' '));
 }
 
 void SqlEditor::changeEvent(QEvent* event) {

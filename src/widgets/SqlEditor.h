@@ -1,11 +1,13 @@
 #pragma once
-// The SQL editor widget: plain text, no wrap, both scroll bars, Tab types a
-// tab, tab stops every 8 half-width characters of its font (whatever font
-// it is given). Copy, cut and drag offer text/plain only. The text is held
-// in a character set (Shift-JIS unless setEncoding() says otherwise): text
-// that the set cannot hold is turned into what it reads back as ('?' for an
-// emoji in Shift-JIS) when it enters the editor by typing, input method,
-// paste or drop. An escaped lead byte (a stray byte of a broken double-byte
+// The SQL editor widget, and every other text box of the program: plain
+// text, no wrap, both scroll bars, Tab types a tab, tab stops every 7
+// half-width characters of its font (whatever font it is given), the width
+// the table layout's padding of names lines up with. Copy, cut and drag
+// offer text/plain only. The text is held in a character set (Shift-JIS
+// unless setEncoding() says otherwise): text that the set cannot hold is
+// turned into what it reads back as ('?' for an emoji in Shift-JIS) when it
+// enters the editor by typing, input method, paste or drop. An escaped lead
+// byte (a stray byte of a broken double-byte
 // character) that an edit puts before a trail byte is joined with it right
 // after the edit, in the same undo step, so what the screen shows is always
 // what the bytes read back as.
@@ -26,6 +28,9 @@ public:
     // the text: the widget's text is not converted.
     const TextEncoding& encoding() const { return encoding_; }
     void setEncoding(const TextEncoding& encoding) { encoding_ = encoding; }
+
+    // Half-width characters from one tab stop to the next.
+    static constexpr int TabStopCharacters = 7;
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;

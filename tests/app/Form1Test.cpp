@@ -2,7 +2,14 @@
 // focus, mnemonics, editing commands, caret status, settings boxes, and the
 // edit buffer and settings written at close.
 #include "CommandGuard.h"
+#include "Cp932.h"
+#include "Fonts.h"
 #include "Form1Harness.h"
+#include "Form2.h"
+#include "Form3.h"
+#include "Form4.h"
+#include "ResultGrid.h"
+#include "TableLayout.h"
 #include "Translations.h"
 
 #include <QAction>
@@ -15,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <stdexcept>
@@ -56,6 +64,7 @@ class Form1Test : public QObject {
     Q_OBJECT
 private slots:
     void resizePlacesEditor();
+    void otherWindowsSizesButtonsAndScreen();
     void menusAndToolBar();
     void ostrandCommandsHidden();
     void toolBarCommandsGiveFocusBackToEditor();
@@ -70,6 +79,7 @@ private slots:
     void strayLeadByteJoinsTypedText();
     void wholeTextCommandsUndoInOneStep();
     void tabStopsAndPlainTextClipboard();
+    void layoutTextLinesUpInLayoutBoxAndEditor();
     void qtTextsInJapanese();
     void settingsBoxes();
     void settingsReadAtStartAndWrittenAtClose();
@@ -89,6 +99,55 @@ void Form1Test::resizePlacesEditor() {
     form.resize(QSize(800, 600) - (form.frameGeometry().size() - form.size()));
     QTRY_COMPARE(form.frameGeometry().size(), QSize(800, 600));
     QCOMPARE(form.RichEdit1()->geometry(), QRect(0, 30, 792, 499));
+}
+
+// The result, table layout and history windows: their sizes, their title
+// bar buttons (the layout and history windows cannot be maximised), and
+// wherever they were, shown they lie wholly on the main window's screen.
+// (Without a window manager the outer size is the client size.)
+void Form1Test::otherWindowsSizesButtonsAndScreen() {
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    struct Window {
+        QWidget* widget;
+        QSize outer;
+        bool fixed;
+    };
+    const Window windows[] = {
+        {form.Form2(), {647, 526}, false},
+        {form.Form3(), {639, 500}, true},
+        {form.Form4(), {647, 501}, true},
+    };
+    const QRect screen = form.screen()->availableGeometry();
+    const QPoint offScreen[] = {screen.bottomRight() + QPoint(300, 200), QPoint(-5000, -40),
+                                QPoint(screen.right() - 100, screen.top() + 10)};
+    for (const Window& w : windows) {
+        QCOMPARE(w.widget->frameGeometry().size(), w.outer);
+        Qt::WindowFlags flags = w.widget->windowFlags();
+        if (w.fixed) {
+            QCOMPARE(w.widget->minimumSize(), w.widget->maximumSize());
+            QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+            QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        }
+        for (QPoint at : offScreen) {
+            w.widget->hide();
+            w.widget->move(at);
+            w.widget->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.widget));
+            QVERIFY2(screen.contains(w.widget->frameGeometry()),
+                     qPrintable(w.widget->objectName()));
+        }
+        // A window wholly on the screen stays where the user put it.
+        w.widget->move(screen.topLeft() + QPoint(3, 4));
+        w.widget->hide();
+        w.widget->show();
+        QCOMPARE(w.widget->pos(), screen.topLeft() + QPoint(3, 4));
+        w.widget->hide();
+    }
+    tarnwick::oracle::ui::Form2* results = form.Form2();
+    results->show();
+    QCOMPARE(results->StringGrid1()->geometry(), results->rect());
 }
 
 void Form1Test::menusAndToolBar() {
@@ -333,16 +392,16 @@ void Form1Test::tabStopsAndPlainTextClipboard() {
     Form1Harness h;
     tarnwick::Form1& form = h.start();
     tarnwick::SqlEditor* editor = form.RichEdit1();
-    auto eightHalfWidth = [editor] {
-        return 8 * QFontMetricsF(editor->font()).horizontalAdvance(u' ');
+    auto sevenHalfWidth = [editor] {
+        return 7 * QFontMetricsF(editor->font()).horizontalAdvance(u' ');
     };
-    QCOMPARE(editor->tabStopDistance(), eightHalfWidth());
-    QCOMPARE(editor->tabStopDistance(), 8 * QFontMetricsF(editor->font()).horizontalAdvance(u'x'));
+    QCOMPARE(editor->tabStopDistance(), sevenHalfWidth());
+    QCOMPARE(editor->tabStopDistance(), 7 * QFontMetricsF(editor->font()).horizontalAdvance(u'x'));
     QFont bigger = editor->font();
     bigger.setPixelSize(20);
     h.dialogs.fontAnswer = bigger;
     action(form, "Font1")->trigger();
-    QCOMPARE(editor->tabStopDistance(), eightHalfWidth());
+    QCOMPARE(editor->tabStopDistance(), sevenHalfWidth());
 
     h.setText("select\r\n\t1");
     h.select(0, 11);
@@ -351,6 +410,47 @@ void Form1Test::tabStopsAndPlainTextClipboard() {
         const QMimeData* data = QApplication::clipboard()->mimeData();
         QCOMPARE(data->formats(), QStringList{u"text/plain"_s});
         QCOMPARE(data->text(), u"select\n\t1"_s);
+    }
+}
+
+// The table layout pads a name with tabs by its length in bytes; pasted into
+// the main editor or shown in the layout box, the type text of every line
+// starts at the same x, for ASCII and double-byte names alike.
+void Form1Test::layoutTextLinesUpInLayoutBoxAndEditor() {
+    // The program's fonts, as main() sets them up: a double-byte character
+    // is as wide as two half-width ones.
+    tarnwick::fonts::registerSubstitutions();
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    form.Form3()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.Form3()));
+    const std::u16string names[] = {
+        u"A", u"ABCDEF", u"ABCDEFG", u"ABCDEFGHIJKLM", u"ABCDEFGHIJKLMN", u"ABCDEFGHIJKLMNOPQRST",
+        u"ｱ", u"社員番", u"社員番1", u"社員番号氏名X", u"社員番号氏名等", u"社員番号氏名等住所電"};
+    std::string layout;
+    std::vector<size_t> typeStarts;
+    for (const std::u16string& name : names) {
+        std::string bytes = tarnwick::cp932::encode(name);
+        QVERIFY(bytes.size() == 1 || bytes.size() == 6 || bytes.size() == 7 || bytes.size() == 13 ||
+                bytes.size() == 14 || bytes.size() == 20);
+        size_t lineStart = layout.size();
+        tarnwick::dictionary::appendLayoutLine(layout, bytes, "", "NULL", "NUMBER(4)", {});
+        typeStarts.push_back(layout.find("NUMBER(4)", lineStart));
+    }
+    for (tarnwick::SqlEditor* box : {form.Form3()->RichEdit1(), form.RichEdit1()}) {
+        tarnwick::EditorBytes text(*box);
+        text.setText(layout);
+        std::vector<int> xs;
+        for (size_t start : typeStarts) {
+            text.setSelection(start, 0);
+            xs.push_back(box->cursorRect().left());
+        }
+        QString shown;
+        for (int x : xs)
+            shown += QString::number(x) + u' ';
+        QVERIFY2(std::all_of(xs.begin(), xs.end(), [&](int x) { return x == xs.front(); }),
+                 qPrintable(box->objectName() + u" in "_s + box->window()->objectName() + u": "_s +
+                            shown));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "SqlEditor.h"
 #include "TableLayout.h"
 #include "UserDialogs.h"
+#include "WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -28,6 +29,8 @@ Form3::Form3(DictionaryContext context, QWidget* parent)
     setWindowTitle(u"ﾃｰﾌﾞﾙﾚｲｱｳﾄ"_s);
     setFont(fonts::windowFont());
     setFixedSize(639, 500);
+    // Shown, it lies wholly on the main window's screen.
+    new WindowPlacement(*this, parent, std::nullopt);
 
     list_ = new QListWidget(this);
     list_->setObjectName(u"ListBox1"_s);

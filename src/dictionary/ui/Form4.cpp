@@ -13,6 +13,7 @@
 #include "SqlEditor.h"
 #include "SyntaxColouring.h"
 #include "UserDialogs.h"
+#include "WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -54,6 +55,8 @@ Form4::Form4(DictionaryContext context, QWidget* parent)
     setWindowTitle(u"SQL実行履歴"_s);
     setFont(fonts::windowFont());
     setFixedSize(647, 501);
+    // Shown, it lies wholly on the main window's screen.
+    new WindowPlacement(*this, parent, std::nullopt);
 
     auto label = [this](const char* name, const QString& caption, int x, int y) {
         auto* text = new QLabel(caption, this);

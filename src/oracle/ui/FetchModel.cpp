@@ -82,8 +82,9 @@ QString FetchModel::render(StoredCell cell) const {
         return u"#RAW#"_s;
     case CellKind::Date: {
         QDate date = parseDate(cell.bytes);
+        // The Japanese short date whatever the locale: 1980/12/17.
         if (date.isValid())
-            return locale_.toString(date, QLocale::ShortFormat);
+            return date.toString(u"yyyy/MM/dd"_s);
         return sjisToQString(cell.bytes);
     }
     case CellKind::Number:

@@ -24,7 +24,6 @@
 #include "FetchRows.h"
 
 #include <QAbstractTableModel>
-#include <QLocale>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -98,7 +97,6 @@ private:
     std::int64_t delivered_ = 0;
     std::vector<FetchRows> batches_;
     QString progress_;
-    QLocale locale_ = QLocale::system();
 };
 
 } // namespace tarnwick::oracle::ui

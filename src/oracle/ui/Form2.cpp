@@ -5,8 +5,11 @@
 #include "Fonts.h"
 #include "QtUserDialogs.h"
 #include "ResultGrid.h"
+#include "UserDialogs.h"
+#include "WindowPlacement.h"
 
 #include <QCloseEvent>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -14,7 +17,8 @@ namespace tarnwick::oracle::ui {
 
 namespace {
 const QString caption = u"実行結果"_s;
-}
+const QSize outerSize(647, 526);
+} // namespace
 
 Form2::Form2(QWidget* parent, UserDialogs* dialogs) : QWidget(parent, Qt::Window) {
     if (!dialogs) {
@@ -30,7 +34,10 @@ Form2::Form2(QWidget* parent, UserDialogs* dialogs) : QWidget(parent, Qt::Window
     grid_ = new ResultGrid(*model_, this);
     grid_->setObjectName(u"StringGrid1"_s);
     grid_->setGeometry(0, 0, 643, 501);
-    resize(647, 526);
+    // The outer size; WindowPlacement takes the frame off once the window
+    // manager has added one.
+    resize(outerSize);
+    new WindowPlacement(*this, parent, outerSize);
     connect(controller_, &FetchController::fillEnded, this, &Form2::fillEnded);
     connect(controller_, &FetchController::budgetReached, this, &Form2::budgetReached);
 }
@@ -54,9 +61,10 @@ void Form2::StopFetch() {
     controller_->StopFetch();
 }
 
+// The grid fills the client area: the outer size less the frame, which is
+// 8 x 25 on Windows and whatever the window manager draws elsewhere.
 void Form2::FormResize() {
-    QRect outer = frameGeometry();
-    grid_->setGeometry(0, 0, outer.width() - 8, outer.height() - 25);
+    grid_->setGeometry(rect());
 }
 
 void Form2::FormClose() {
@@ -65,11 +73,19 @@ void Form2::FormClose() {
 }
 
 void Form2::fillEnded(const QString& failure) {
+    // A result without rows is sized to its header.
+    grid_->fitColumnsOnce();
     if (failure.isEmpty())
         return;
     QString line = failure;
     line.replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ');
     setWindowTitle(caption + u" - "_s + line);
+    model_->setProgress(u"抽出失敗"_s);
+    // After the controller has applied the whole update, not inside it.
+    QTimer::singleShot(0, this, [this, failure] {
+        dialogs_->showMessage(this, u"Oracleエラーメッセージ"_s,
+                             u"結果の抽出に失敗しました。\n"_s + failure);
+    });
 }
 
 void Form2::budgetReached(qint64 shown, qint64 total, quint64 budget) {

@@ -3,10 +3,13 @@
 // the fetch worker that StartFetch starts. Created hidden, once, and kept
 // until the program ends. Closing it stops a running fill, hides it and
 // empties the grid, whose memory goes back to the system (only a new fill
-// shows the window again). A fill that fails leaves the grid as it is and
-// shows the error text in the caption until the next fill starts; one that
-// reaches its memory budget keeps the rows read and says so in a message
-// box.
+// shows the window again). Its outer size is 647 x 526 once framed, and the
+// grid fills its client area (on Windows' frame that is the outer size less
+// 8 x 25); shown, it lies wholly on the main window's screen
+// (WindowPlacement). A fill that fails leaves the grid's rows as they are,
+// says so in the top-left cell ("抽出失敗"), shows the error in a message box
+// and keeps it in the caption until the next fill starts; one that reaches
+// its memory budget keeps the rows read and says so in a message box.
 //
 // The main window calls StopFetch() before Execute looks at the editor text
 // and when it closes (before any window is destroyed); destroying Form2
@@ -33,8 +36,9 @@ class ResultGrid;
 class Form2 : public QWidget {
     Q_OBJECT
 public:
-    // With a parent the form is still a window of its own. Message boxes go
-    // through `dialogs` (the real ones when null).
+    // With a parent the form is still a window of its own, kept on the
+    // parent's screen. Message boxes go through `dialogs` (the real ones
+    // when null).
     explicit Form2(QWidget* parent = nullptr, UserDialogs* dialogs = nullptr);
     ~Form2() override;
 

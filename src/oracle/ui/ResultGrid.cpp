@@ -7,10 +7,13 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
+#include <QToolTip>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -52,8 +55,15 @@ ResultGrid::ResultGrid(FetchModel& model, QWidget* parent) : QTableView(parent),
     // A new result starts from the default width again; once its row count
     // is known the column takes the width of its widest progress text at
     // once rather than growing digit by digit.
-    connect(&model_, &QAbstractItemModel::modelReset, this,
-            [this] { verticalHeader()->setMinimumWidth(defaultColumnWidth); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        verticalHeader()->setMinimumWidth(defaultColumnWidth);
+        columnsFitted_ = false;
+    });
+    // Rows have arrived: the columns take their widths from the first ones.
+    connect(&model_, &QAbstractItemModel::dataChanged, this, [this] {
+        if (model_.deliveredRows() > 0)
+            fitColumnsOnce();
+    });
     connect(&model_, &QAbstractItemModel::rowsInserted, this,
             [this] { fitCornerText(u"%1 / %1"_s.arg(model_.rowCount())); });
 }
@@ -71,6 +81,45 @@ void ResultGrid::fitCornerText(const QString& text) {
                  2 * corner_->frameWidth() + 2;
     if (needed > verticalHeader()->minimumWidth())
         verticalHeader()->setMinimumWidth(needed);
+}
+
+void ResultGrid::fitColumnsOnce() {
+    if (columnsFitted_)
+        return;
+    columnsFitted_ = true;
+    // Rows in view (sizeHintForColumn reads those): the rows arrived so far
+    // that the user sees, and never more than a screenful.
+    for (int column = 0; column < model_.columnCount(); ++column) {
+        int width =
+            std::max(horizontalHeader()->sectionSizeHint(column), sizeHintForColumn(column));
+        setColumnWidth(column, std::clamp(width, minimumFittedWidth, maximumFittedWidth));
+    }
+}
+
+QString ResultGrid::toolTipAt(const QPoint& pos) const {
+    QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return {};
+    // A value too long to hand the painter whole: the model's tooltip, which
+    // wraps its lines.
+    QString modelTip = model_.data(index, Qt::ToolTipRole).toString();
+    if (!modelTip.isEmpty())
+        return modelTip;
+    if (sizeHintForIndex(index).width() <= columnWidth(index.column()))
+        return {};
+    return model_.cellText(index.row(), index.column());
+}
+
+bool ResultGrid::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    QString text = toolTipAt(help->pos());
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(indexAt(help->pos())));
+    return true;
 }
 
 QString ResultGrid::cornerText() const {

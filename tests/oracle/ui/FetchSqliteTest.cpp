@@ -1,6 +1,7 @@
 // The result window filled from real SQLite files through the engine.
 #include "Database.h"
 #include "EngineChoice.h"
+#include "FakeDialogs.h"
 #include "FetchController.h"
 #include "FetchModel.h"
 #include "FillToEnd.h"
@@ -9,11 +10,9 @@
 #include "ScratchDatabase.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <sqlite3.h>
@@ -27,6 +26,7 @@ class FetchSqliteTest : public QObject {
 
     std::unique_ptr<ScratchDatabase> scratch;
     std::shared_ptr<Database> database;
+    tarnwick::test::FakeDialogs dialogs;
     std::unique_ptr<Form2> form;
 
     FetchModel& model() { return form->model(); }
@@ -57,7 +57,8 @@ private slots:
         database = std::make_shared<Database>(
             makeCallLock(),
             std::shared_ptr<EngineConnection>(openEngine(scratch->connectString(), "scott/tiger")));
-        form = std::make_unique<Form2>();
+        dialogs.messages.clear();
+        form = std::make_unique<Form2>(nullptr, &dialogs);
     }
     void cleanup() {
         form.reset();
@@ -72,12 +73,9 @@ private slots:
         QCOMPARE(model().rowCount(), 3);
         QCOMPARE(model().fieldName(2), u"HIREDATE"_s);
         QCOMPARE(corner(), u"3 / 3"_s);
-        auto date = [](int y, int m, int d) {
-            return QLocale::system().toString(QDate(y, m, d), QLocale::ShortFormat);
-        };
         const QStringList expected[] = {
-            {u"7369"_s, u"鈴木"_s, date(1980, 12, 17), u"800.5"_s, u"#RAW#"_s},
-            {u"7499"_s, u"#null#"_s, date(1981, 2, 20), u"#null#"_s, u"#RAW#"_s},
+            {u"7369"_s, u"鈴木"_s, u"1980/12/17"_s, u"800.5"_s, u"#RAW#"_s},
+            {u"7499"_s, u"#null#"_s, u"1981/02/20"_s, u"#null#"_s, u"#RAW#"_s},
             {u"7521"_s, u"ｶﾀｶﾅ"_s, u"#null#"_s, u"1250"_s, u"#RAW#"_s},
         };
         for (int r = 0; r < 3; ++r)
@@ -160,6 +158,10 @@ private slots:
         QString failure = fill("SELECT NOPE FROM EMP");
         QVERIFY(!failure.isEmpty());
         QVERIFY(form->windowTitle().contains(failure.left(10)));
+        // SQLite's message in Japanese, its own words kept.
+        QTRY_COMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].text,
+                 u"結果の抽出に失敗しました。\n列が存在しません（no such column: NOPE）。"_s);
     }
 };
 

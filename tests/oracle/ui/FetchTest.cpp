@@ -10,10 +10,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDate>
 #include <QElapsedTimer>
 #include <QHeaderView>
-#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <thread>
@@ -120,11 +118,15 @@ private slots:
         QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(grid->selectionMode(), QAbstractItemView::ContiguousSelection);
         QVERIFY(grid->showGrid());
+        // The grid fills the client area from the first show on, and after
+        // every resize (on Windows' frame: the outer size less 8 x 25).
         form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(form->frameGeometry().size(), QSize(647, 526));
+        QCOMPARE(grid->geometry(), form->rect());
         form->resize(800, 600);
         QTRY_COMPARE(form->size(), QSize(800, 600));
-        QRect outer = form->frameGeometry();
-        QCOMPARE(grid->geometry(), QRect(0, 0, outer.width() - 8, outer.height() - 25));
+        QCOMPARE(grid->geometry(), form->rect());
     }
 
     void rendersValues_data() {
@@ -140,8 +142,11 @@ private slots:
         add("CP932 text", typecode::Text, ValueKind::Text, "\x93\xfa\x96\x7b\xb1", u"日本ｱ"_s);
         add("number", typecode::Double, ValueKind::Number, "-0.5", u"-0.5"_s);
         add("null", typecode::Text, ValueKind::Null, "", u"#null#"_s);
+        // The Japanese short date, whatever the locale (the tests run under C.UTF-8).
         add("date with a time of day", typecode::Date, ValueKind::Date, "2024-03-05 13:45:10",
-            QLocale::system().toString(QDate(2024, 3, 5), QLocale::ShortFormat));
+            u"2024/03/05"_s);
+        add("date before year 1000", typecode::Date, ValueKind::Date, "0999-12-31 00:00:00",
+            u"0999/12/31"_s);
         add("raw column", typecode::LongBinary, ValueKind::Binary, "\x01\x02", u"#RAW#"_s);
         add("null in a raw column", typecode::LongBinary, ValueKind::Null, "", u"#RAW#"_s);
         add("type code 12", typecode::LongText, ValueKind::Text, "long", u"#RAW#"_s);
@@ -475,9 +480,57 @@ private slots:
         QCOMPARE(model().rowCount(), 4);
         QCOMPARE(cell(3, 0), u"a4"_s);
         QCOMPARE(form->controller().state(), 0);
-        // The next fill clears the error from the caption.
+        // The corner says the fill failed, and a message box shows why.
+        QCOMPARE(form->StringGrid1()->cornerText(), u"抽出失敗"_s);
+        QTRY_COMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].title, u"Oracleエラーメッセージ"_s);
+        QVERIFY(dialogs.messages[0].text.startsWith(u"結果の抽出に失敗しました。\n"_s));
+        QVERIFY(dialogs.messages[0].text.contains(failure));
+        // The next fill clears the error from the caption and the corner.
         QCOMPARE(fill("good"), QString());
         QCOMPARE(form->windowTitle(), u"実行結果"_s);
+        QCOMPARE(form->StringGrid1()->cornerText(), u"4 / 4"_s);
+        QCOMPARE(dialogs.messages.size(), 1);
+    }
+
+    void columnsFitTheirHeaderAndFirstRowsOnce() {
+        ScriptedResult result;
+        result.fields = {{"ID"}, {"A_RATHER_LONG_COLUMN_HEADER"}, {"NOTE"}};
+        const std::string longText = "It was the best of times, it was the worst of times, it was "
+                                     "the age of wisdom, it was the age of foolishness";
+        result.rows = {{number("1"), text("x"), text(longText)},
+                       {number("22"), text("y"), text("short")}};
+        connection->script("q", result);
+        QCOMPARE(fill("q"), QString());
+        ResultGrid* grid = form->StringGrid1();
+        QFontMetrics metrics = grid->fontMetrics();
+        auto cellCenter = [grid](int row, int column) {
+            return grid->visualRect(grid->model()->index(row, column)).center();
+        };
+        // Narrow data: a column narrower than the default, still showing all.
+        QVERIFY(grid->columnWidth(0) < ResultGrid::defaultColumnWidth);
+        QVERIFY(grid->columnWidth(0) > metrics.horizontalAdvance(u"22"_s));
+        // A long header: the column is as wide as the header.
+        QVERIFY(grid->columnWidth(1) > metrics.horizontalAdvance(u"A_RATHER_LONG_COLUMN_HEADER"_s));
+        QCOMPARE(grid->toolTipAt(cellCenter(0, 1)), QString());
+        // A long cell: the column stops at the bound, and the cut cell shows
+        // its whole text as a tooltip; a cell that fits shows none.
+        QCOMPARE(grid->columnWidth(2), ResultGrid::maximumFittedWidth);
+        QCOMPARE(grid->toolTipAt(cellCenter(0, 2)), QString::fromStdString(longText));
+        QCOMPARE(grid->toolTipAt(cellCenter(1, 2)), QString());
+
+        // Sized once: later rows of the same result leave a width alone.
+        ScriptedResult slow = lettered({"A"}, 100000);
+        slow.rowDelay = std::chrono::microseconds(200);
+        connection->script("slow", slow);
+        form->StartFetch("slow", database);
+        QTRY_VERIFY(model().fieldName(0) == u"A"_s && model().deliveredRows() > 0);
+        QVERIFY(grid->columnWidth(0) < ResultGrid::defaultColumnWidth);
+        grid->setColumnWidth(0, 300);
+        std::int64_t seen = model().deliveredRows();
+        QTRY_VERIFY(model().deliveredRows() > seen);
+        QCOMPARE(grid->columnWidth(0), 300);
+        form->StopFetch();
     }
 
     void copiesTheSelectedRange() {
