@@ -35,11 +35,13 @@ const Allowed allowed[] = {
 const char* const skippedFolders[] = {"convert/cli/"};
 const char* const skippedFiles[] = {"oracle/sqlite/DemoDatabase.cpp"};
 
-// The file with comments removed and every literal kept.
+// The file with comments and preprocessor lines (an #error is the build's,
+// not the program's) removed and every other literal kept.
 std::string withoutComments(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size();) {
-        if (text.compare(i, 2, "//") == 0) {
+        bool lineStart = i == 0 || text[i - 1] == '\n';
+        if (text.compare(i, 2, "//") == 0 || (lineStart && text[i] == '#')) {
             i = text.find('\n', i);
             if (i == std::string::npos)
                 break;
@@ -146,6 +148,7 @@ TEST(ProgramMessages, TheScanFindsEnglishAndJapanese) {
     EXPECT_TRUE(holdsJapanese("ｶｳﾝﾄ中"));
     EXPECT_FALSE(holdsJapanese("no such table …"));
     EXPECT_EQ(withoutComments("a // \"not a literal\"\nb \"x\" /* c */ '\"'"), "a \nb \"x\"  '\"'");
+    EXPECT_EQ(withoutComments("#error \"set by the build\"\nint x;"), "\nint x;");
 }
 
 } // namespace

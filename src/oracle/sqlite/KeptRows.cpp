@@ -192,7 +192,7 @@ void KeptRows::enter(size_t index) {
 
 void KeptRows::readRow(std::vector<CellView>& cells) {
     if (readChunk_ >= chunks_.size())
-        throw DatabaseError("no kept row left to read");
+        throw DatabaseError(toCp932("読み込む行が残っていません。"));
     if (!readAt_)
         enter(readChunk_);
     cells.resize(fields_);
