@@ -192,7 +192,7 @@ void KeptRows::enter(size_t index) {
 
 void KeptRows::readRow(std::vector<CellView>& cells) {
     if (readChunk_ >= chunks_.size())
-        throw DatabaseError(toCp932("読み込む行が残っていません。"));
+        throw DatabaseError(cp932::toCp932("読み込む行が残っていません。"));
     if (!readAt_)
         enter(readChunk_);
     cells.resize(fields_);
