@@ -84,7 +84,7 @@ void Form2::fillEnded(const QString& failure) {
     // After the controller has applied the whole update, not inside it.
     QTimer::singleShot(0, this, [this, failure] {
         dialogs_->showMessage(this, u"Oracleエラーメッセージ"_s,
-                             u"結果の抽出に失敗しました。\n"_s + failure);
+                              u"結果の抽出に失敗しました。\n"_s + failure);
     });
 }
 
