@@ -41,7 +41,7 @@ struct Converters {
         fromUnicode = iconv_open(name, "UTF-16LE");
         if (toUnicode == reinterpret_cast<iconv_t>(-1) ||
             fromUnicode == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv has no converter for ") + name);
+            throw std::runtime_error(std::string("iconv に変換表がありません: ") + name);
     }
     ~Converters() {
         iconv_close(toUnicode);
