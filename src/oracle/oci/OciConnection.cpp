@@ -23,8 +23,8 @@ std::unique_ptr<EngineResult> OciConnection::openQuery(std::string_view statemen
                                                        const BoundValues& values) {
     auto prepared = std::make_unique<OciStatement>(context_, statement);
     if (prepared->type() != OCI_STMT_SELECT)
-        context_->refuse("Only a query can be opened as a read-only result set; "
-                         "this statement would be run.");
+        context_->refuse(cp932::encode(
+            u"読み取り専用で開けるのは問い合わせだけです。この文を開くと実行されます。"));
     prepared->bind(values);
     std::string savepoint;
     if (selectsForUpdate(statement)) {
@@ -50,8 +50,8 @@ std::unique_ptr<EngineResult> OciConnection::openQuery(std::string_view statemen
 void OciConnection::checkQuery(std::string_view statement, const BoundValues& values) {
     OciStatement prepared(context_, statement);
     if (prepared.type() != OCI_STMT_SELECT)
-        context_->refuse("Only a query can be opened as a read-only result set; "
-                         "this statement would be run.");
+        context_->refuse(cp932::encode(
+            u"読み取り専用で開けるのは問い合わせだけです。この文を開くと実行されます。"));
     prepared.bind(values);
     // Parse and describe: every parse and name error with its offset, no
     // rows read, no locks taken, no wait on a slow plan.

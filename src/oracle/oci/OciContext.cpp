@@ -94,7 +94,7 @@ void OciContext::createEnvironment() {
         throw DatabaseError(
             japanese(u"Oracleクライアントライブラリで環境を作成できません。インストールと "
                      u"ORACLE_HOME を確認してください。") +
-            "\n(" + library_->path + ": OCIEnvNlsCreate status " + std::to_string(status) + ")");
+            "\n(" + library_->path + ": OCIEnvNlsCreate " + std::to_string(status) + ")");
     }
     const ub2 sjis =
         oci.NlsCharSetNameToId(probe, reinterpret_cast<const OraText*>("JA16SJISTILDE"));

@@ -86,7 +86,7 @@ std::shared_ptr<const OciLibrary> load(const std::vector<std::string>& candidate
         void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!handle) {
             const char* reason = dlerror();
-            reasons += "\n  " + name + ": " + (reason ? reason : "cannot be loaded");
+            reasons += "\n  " + name + ": " + (reason ? reason : "dlopen");
             continue;
         }
         auto library = std::make_shared<OciLibrary>();
@@ -94,19 +94,17 @@ std::shared_ptr<const OciLibrary> load(const std::vector<std::string>& candidate
         const std::string missing = bindAll(handle, *library);
         if (missing.empty())
             return library;
-        reasons += "\n  " + name + ": no function " + missing + " in it";
+        reasons += "\n  " + name + ": " + missing + cp932::encode(u" がありません");
         dlclose(handle);
     }
     throw DatabaseError(
         cp932::encode(u"Oracleクライアントライブラリ (libclntsh) を読み込めません。Oracle "
                       u"Instant Client (Basic または Basic Light) と libaio をインストールし、"
                       u"そのディレクトリをローダーに登録するか (ldconfig、LD_LIBRARY_PATH)、"
-                      u"ORACLE_HOME を設定してください。") +
-        "\nThe Oracle client library (libclntsh) could not be loaded. Tried:" + reasons +
-        "\nInstall Oracle Instant Client Basic or Basic Light (recent Basic Light clients "
-        "include JA16SJISTILDE; with one that lacks it the session speaks AL32UTF8) and "
-        "libaio (libaio1 on Debian 12), and make its directory known to the loader "
-        "(ldconfig or LD_LIBRARY_PATH), or set ORACLE_HOME.");
+                      u"ORACLE_HOME を設定してください (最近の Basic Light は JA16SJISTILDE を"
+                      u"含みます。含まないクライアントでは AL32UTF8 で接続します。libaio は "
+                      u"Debian 12 では libaio1 です)。\n試したライブラリ:") +
+        reasons);
 }
 
 std::shared_ptr<const OciLibrary> loadFromEnvironment() {

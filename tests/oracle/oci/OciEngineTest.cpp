@@ -517,7 +517,7 @@ TEST(OciLibraryMissing, LogonSaysWhatWasTriedAndWhatToInstall) {
         for (const char* expected :
              {"libclntsh.so:", "libclntsh.so.23.1:", "libclntsh.so.11.1:",
               "/nonexistent/oracle/lib/libclntsh.so.19.1:", "cannot open shared object file",
-              "Instant Client Basic", "Basic Light", "JA16SJISTILDE", "AL32UTF8", "libaio1"})
+              "Instant Client", "Basic Light", "JA16SJISTILDE", "AL32UTF8", "libaio1"})
             EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
         EXPECT_EQ(text.find("tiger"), std::string::npos);
     }

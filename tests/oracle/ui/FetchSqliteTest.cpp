@@ -139,7 +139,9 @@ private slots:
     void closingDuringAFillStopsItAndEmptiesTheGrid() {
         form->StartFetch("SELECT A.V, B.V FROM N A, N B", database);
         QTRY_VERIFY(model().deliveredRows() > 0);
-        QVERIFY(cornerFits());
+        // The view lays its corner out after the fixed column widens, in the
+        // event loop.
+        QTRY_VERIFY(cornerFits());
         form->close();
         QCOMPARE(form->controller().state(), 0);
         QCOMPARE(model().rowCount(), 0);
@@ -151,7 +153,7 @@ private slots:
         QCOMPARE(fill("SELECT EMPNO FROM EMP"), QString());
         QApplication::processEvents();
         QCOMPARE(form->StringGrid1()->verticalHeader()->width(), ResultGrid::defaultColumnWidth);
-        QVERIFY(cornerFits());
+        QTRY_VERIFY(cornerFits());
     }
 
     void failedFillShowsTheServerError() {
