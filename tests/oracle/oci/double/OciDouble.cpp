@@ -125,9 +125,13 @@ State& state() {
 
 using Lock = std::unique_lock<std::mutex>;
 
+// A caller passes type 0 when the claimed type is not T's: the object may
+// then be a descriptor, which is no Handle and must not be read as one.
 template <typename T> T* as(const void* handle, ub4 type) {
+    if (!handle || type == 0)
+        return nullptr;
     auto* h = static_cast<Handle*>(const_cast<void*>(handle));
-    if (!h || h->magic != Magic || h->type != type)
+    if (h->magic != Magic || h->type != type)
         return nullptr;
     return static_cast<T*>(h);
 }
