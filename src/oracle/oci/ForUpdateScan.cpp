@@ -1,6 +1,7 @@
 #include "ForUpdateScan.h"
 
 #include "Cp932.h"
+#include "StatementScan.h"
 
 #include <cctype>
 #include <string>
@@ -30,29 +31,11 @@ bool selectsForUpdate(std::string_view s) {
     const size_t n = s.size();
     while (i < n) {
         const unsigned char b = static_cast<unsigned char>(s[i]);
-        if (b == '\'' || b == '"') {
-            // A literal or quoted name; a doubled quote stays inside.
-            for (++i; i < n; ++i) {
-                if (cp932::isLeadByte(static_cast<unsigned char>(s[i]))) {
-                    ++i;
-                    continue;
-                }
-                if (s[i] == static_cast<char>(b)) {
-                    if (i + 1 < n && s[i + 1] == static_cast<char>(b)) {
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-            }
-            ++i;
-            previous = {};
-        } else if (b == '-' && i + 1 < n && s[i + 1] == '-') {
-            const size_t end = s.find('\n', i);
-            i = end == std::string_view::npos ? n : end + 1;
-        } else if (b == '/' && i + 1 < n && s[i + 1] == '*') {
-            const size_t end = s.find("*/", i + 2);
-            i = end == std::string_view::npos ? n : end + 2;
+        if (const size_t next = skipLiteralOrComment(s, i); next != i) {
+            // A literal breaks "FOR UPDATE"; a comment between the words does not.
+            if (b == '\'' || b == '"')
+                previous = {};
+            i = next;
         } else if (isWordByte(b)) {
             const size_t start = i;
             while (i < n && isWordByte(static_cast<unsigned char>(s[i])))

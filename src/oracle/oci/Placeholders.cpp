@@ -1,6 +1,7 @@
 #include "Placeholders.h"
 
 #include "Cp932.h"
+#include "StatementScan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,28 +14,8 @@ std::vector<int> placeholderNumbers(std::string_view s) {
     size_t i = 0;
     while (i < n) {
         const unsigned char b = static_cast<unsigned char>(s[i]);
-        if (b == '\'' || b == '"') {
-            // A literal or quoted name; a doubled quote stays inside.
-            for (++i; i < n; ++i) {
-                if (cp932::isLeadByte(static_cast<unsigned char>(s[i]))) {
-                    ++i;
-                    continue;
-                }
-                if (s[i] == static_cast<char>(b)) {
-                    if (i + 1 < n && s[i + 1] == static_cast<char>(b)) {
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-            }
-            ++i;
-        } else if (b == '-' && i + 1 < n && s[i + 1] == '-') {
-            const size_t end = s.find('\n', i);
-            i = end == std::string_view::npos ? n : end + 1;
-        } else if (b == '/' && i + 1 < n && s[i + 1] == '*') {
-            const size_t end = s.find("*/", i + 2);
-            i = end == std::string_view::npos ? n : end + 2;
+        if (const size_t next = skipLiteralOrComment(s, i); next != i) {
+            i = next;
         } else if (b == ':' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
             size_t end = i + 1;
             int number = 0;
