@@ -507,7 +507,10 @@ size_t TextEncoding::characterLength(std::string_view bytes, size_t pos) const {
 size_t TextEncoding::displayColumns(std::string_view bytes) const {
     if (kind_ == Kind::ShiftJis)
         return bytes.size();
-    std::u16string units = decode(bytes);
+    return displayColumns(decode(bytes));
+}
+
+size_t TextEncoding::displayColumns(std::u16string_view units) const {
     size_t columns = 0;
     for (size_t i = 0; i < units.size(); ++i) {
         char16_t c = units[i];

@@ -56,6 +56,8 @@ public:
     // Columns `bytes` take on screen: a half-width character 1, a full-width
     // one 2, as Shift-JIS bytes counted them (East Asian width).
     size_t displayColumns(std::string_view bytes) const;
+    // The same for text already decoded (the widget's characters).
+    size_t displayColumns(std::u16string_view units) const;
 
 private:
     Kind kind_ = Kind::ShiftJis;

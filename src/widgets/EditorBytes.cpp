@@ -122,10 +122,14 @@ void EditorBytes::setSelection(size_t start, size_t length) {
 EditorBytes::CaretPlace EditorBytes::caretPlace() const {
     QTextCursor cursor = editor_.textCursor();
     QTextBlock block = cursor.block();
-    QString before = block.text().left(cursor.positionInBlock());
+    const QString line = block.text();
+    const QStringView before = QStringView(line).first(cursor.positionInBlock());
+    // In Shift-JIS a column is a byte; elsewhere the characters are counted
+    // as they show, without encoding them.
     size_t columns = encoding_->kind() == TextEncoding::Kind::ShiftJis
                          ? bytePosition(before, before.size(), *encoding_)
-                         : encoding_->displayColumns(fromWidgetText(before, *encoding_));
+                         : encoding_->displayColumns(std::u16string_view(
+                               before.utf16(), static_cast<size_t>(before.size())));
     return {columns + 1, static_cast<size_t>(block.blockNumber()) + 1};
 }
 
