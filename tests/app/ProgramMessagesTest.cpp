@@ -30,9 +30,9 @@ const Allowed allowed[] = {
     {"oracle/sqlite/SqliteConnection.cpp", "incomplete input", "SQLite's words, read likewise"},
 };
 
-// The command-line tools are not the program's windows: tarnwick-demo-db is
-// a build step of the demo, and tarnwick-convert writes to a terminal.
-const char* const skippedFolders[] = {"convert/cli/"};
+// tarnwick-demo-db is a build step of the demo, which no user runs.
+// (tarnwick-convert is scanned like the program: its users read its
+// messages.)
 const char* const skippedFiles[] = {"oracle/sqlite/DemoDatabase.cpp"};
 
 // The file with comments and preprocessor lines (an #error is the build's,
@@ -101,8 +101,6 @@ std::vector<Literal> englishLiterals(std::vector<Literal>* japanese) {
             continue;
         std::string file = path.lexically_relative(root).generic_string();
         bool skipped = false;
-        for (const char* folder : skippedFolders)
-            skipped = skipped || file.starts_with(folder);
         for (const char* name : skippedFiles)
             skipped = skipped || file == name;
         if (skipped)
@@ -140,6 +138,7 @@ TEST(ProgramMessages, NoEnglishMessageInTheProgramsSources) {
     };
     EXPECT_TRUE(found("dictionary/ui/Form3.cpp", "ログインが変更されています"));
     EXPECT_TRUE(found("oracle/sqlite/SqliteConnection.cpp", "ＳＱＬ文がありません"));
+    EXPECT_TRUE(found("convert/cli/main.cpp", "tarnwick-convert: 標準出力に書き込めません"));
     EXPECT_GT(japanese.size(), 100u);
 }
 

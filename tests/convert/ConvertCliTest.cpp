@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -117,29 +119,44 @@ TEST(CliRefusal, FallsBackToUtf8WhenTerminalCodesetCannotHoldMessage) {
     EXPECT_EQ(r.err, "既にSQLのみの可能性があります\n");
 }
 
-class CliUsageTest : public ::testing::TestWithParam<std::vector<std::string>> {};
+struct UsageCase {
+    std::vector<std::string> args;
+    std::string reason; // what the line says between the tool's name and the synopsis
+};
 
-TEST_P(CliUsageTest, BadUsageExitsTwoWithOneLine) {
-    const ChildResult r = runTool(GetParam(), "SELECT 1");
+class CliUsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+// One line on standard error: the reason, in Japanese, naming the argument
+// at fault, then the synopsis.
+TEST_P(CliUsageTest, BadUsageExitsTwoWithOneJapaneseLine) {
+    const ChildResult r = runTool(GetParam().args, "SELECT 1");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("usage: tarnwick-convert"), std::string::npos) << r.err;
+    EXPECT_EQ(
+        r.err.rfind("tarnwick-convert: " + GetParam().reason + "。使い方: tarnwick-convert ", 0),
+        0u)
+        << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Args, CliUsageTest,
-                         ::testing::Values(std::vector<std::string>{},
-                                           std::vector<std::string>{"convert"},
-                                           std::vector<std::string>{"vb", "--var"},
-                                           std::vector<std::string>{"vb", "a.sql", "b.sql"},
-                                           std::vector<std::string>{"cpp", "--verbose"},
-                                           std::vector<std::string>{"vb", "--encoding", "latin1"},
-                                           std::vector<std::string>{"vb", "--encoding"}));
+INSTANTIATE_TEST_SUITE_P(
+    Args, CliUsageTest,
+    ::testing::Values(
+        UsageCase{{}, "コマンドが指定されていません"},
+        UsageCase{{"convert"}, "「convert」というコマンドはありません"},
+        UsageCase{{"vb", "--var"}, "--var の後に変数名がありません"},
+        UsageCase{{"vb", "a.sql", "b.sql"}, "入力ファイルは一つしか指定できません"},
+        UsageCase{{"cpp", "--verbose"}, "「--verbose」というオプションはありません"},
+        UsageCase{
+            {"vb", "--encoding", "latin1"},
+            "--encoding に「latin1」は指定できません（auto、sjis、utf-8、euc-jp のいずれか）"},
+        UsageCase{{"vb", "--encoding"},
+                  "--encoding の後に auto、sjis、utf-8、euc-jp のいずれかを指定してください"}));
 
 TEST(CliHelp, PrintsUsageToStdoutAndExitsZero) {
     const ChildResult r = runTool({"vb", "--help"}, "");
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out.rfind("usage: tarnwick-convert", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("使い方: tarnwick-convert", 0), 0u) << r.out;
     EXPECT_EQ(r.err, "");
 }
 
@@ -154,7 +171,32 @@ TEST(CliFile, UnreadableFileExitsTwoNamingIt) {
     const ChildResult r = runTool({"vb", "no-such-input.sql"}, "");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("no-such-input.sql"), std::string::npos) << r.err;
+    // The system's own words follow the Japanese sentence.
+    EXPECT_EQ(r.err,
+              std::string("tarnwick-convert: ファイル「no-such-input.sql」を読み込めません: ") +
+                  std::strerror(ENOENT) + "\n");
+}
+
+// Standard input or output that fails: the Japanese sentence says which,
+// the system's words follow.
+TEST(CliFile, FailingStandardStreamsExitTwoSayingWhich) {
+    const struct {
+        const char* redirect;
+        std::string err;
+    } cases[] = {
+        {"vb < /",
+         std::string("tarnwick-convert: 標準入力を読み込めません: ") + std::strerror(EISDIR)},
+        {"vb > /dev/full",
+         std::string("tarnwick-convert: 標準出力に書き込めません: ") + std::strerror(ENOSPC)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.redirect);
+        const ChildResult r = runChild(
+            "/bin/sh", {"-c", std::string("exec \"$0\" ") + c.redirect, TARNWICK_CONVERT_PATH},
+            "select 1\r\n");
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, c.err + "\n");
+    }
 }
 
 // An endless input is copied to a temporary file until that cannot grow;
@@ -164,7 +206,8 @@ TEST(CliBounds, EndlessInputEndsWhenTheCopyCannotGrow) {
         "/usr/bin/prlimit", {"--fsize=4194304", TARNWICK_CONVERT_PATH, "vb", "/dev/zero"}, "");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("temporary file"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("tarnwick-convert: 入力を一時ファイルにコピーできません: ", 0), 0u)
+        << r.err;
 }
 
 // Appending to the input file would feed the output back in forever.
@@ -177,7 +220,7 @@ TEST(CliBounds, RefusesWhenOutputIsTheInputFile) {
         const ChildResult r = runChild(
             "/bin/sh", {"-c", std::string("exec \"$0\" ") + redirect, TARNWICK_CONVERT_PATH}, "");
         EXPECT_EQ(r.exitCode, 2);
-        EXPECT_NE(r.err.find("input file is output file"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("出力先が"), std::string::npos) << r.err;
         std::ifstream in("in.sql", std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), sql);
     }

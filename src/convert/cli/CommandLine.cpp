@@ -20,10 +20,11 @@ std::optional<Command> commandNamed(std::string_view name) {
     return std::nullopt;
 }
 
-ParsedCommandLine usage(std::string reason) {
+ParsedCommandLine usage(std::string reason, std::string_view argument = {}) {
     ParsedCommandLine parsed;
     parsed.kind = ParsedCommandLine::Kind::Usage;
     parsed.reason = std::move(reason);
+    parsed.argument = argument;
     return parsed;
 }
 
@@ -42,10 +43,10 @@ ParsedCommandLine parseCommandLine(std::span<const char* const> args) {
         return parsed;
     }
     if (args.empty())
-        return usage("missing command");
+        return usage("コマンドが指定されていません");
     const std::optional<Command> command = commandNamed(args[0]);
     if (!command)
-        return usage("unknown command \"" + std::string(args[0]) + "\"");
+        return usage("「{}」というコマンドはありません", args[0]);
 
     ParsedCommandLine parsed;
     parsed.kind = ParsedCommandLine::Kind::Run;
@@ -60,7 +61,7 @@ ParsedCommandLine parseCommandLine(std::span<const char* const> args) {
         }
         if (!optionsEnded && arg == "--var") {
             if (i + 1 == args.size())
-                return usage("--var needs a variable name");
+                return usage("--var の後に変数名がありません");
             parsed.invocation.variableName = args[++i];
             continue;
         }
@@ -72,21 +73,23 @@ ParsedCommandLine parseCommandLine(std::span<const char* const> args) {
             std::string_view value;
             if (arg == "--encoding") {
                 if (i + 1 == args.size())
-                    return usage("--encoding needs auto, sjis, utf-8 or euc-jp");
+                    return usage(
+                        "--encoding の後に auto、sjis、utf-8、euc-jp のいずれかを指定してください");
                 value = args[++i];
             } else {
                 value = arg.substr(11);
             }
             if (value != "auto" && value != "sjis" && value != "utf-8" && value != "euc-jp")
-                return usage("--encoding takes auto, sjis, utf-8 or euc-jp, not \"" +
-                             std::string(value) + "\"");
+                return usage(
+                    "--encoding に「{}」は指定できません（auto、sjis、utf-8、euc-jp のいずれか）",
+                    value);
             parsed.invocation.encoding = std::string(value);
             continue;
         }
         if (!optionsEnded && arg.size() > 1 && arg[0] == '-')
-            return usage("unknown option \"" + std::string(arg) + "\"");
+            return usage("「{}」というオプションはありません", arg);
         if (haveFile)
-            return usage("more than one input file");
+            return usage("入力ファイルは一つしか指定できません");
         haveFile = true;
         if (arg != "-" || optionsEnded)
             parsed.invocation.file = arg;
@@ -95,42 +98,46 @@ ParsedCommandLine parseCommandLine(std::span<const char* const> args) {
 }
 
 std::string_view usageLine() {
-    return "usage: tarnwick-convert extract|vb|cpp|ostrand|format [--var NAME] [--encoding SET] "
-           "[FILE]";
+    return "使い方: tarnwick-convert extract|vb|cpp|ostrand|format [--var 変数名] "
+           "[--encoding 文字コード] [ファイル]";
 }
 
 std::string_view helpText() {
-    return "usage: tarnwick-convert extract|vb|cpp|ostrand|format [--var NAME] [--encoding SET] "
-           "[FILE]\n"
+    return "使い方: tarnwick-convert extract|vb|cpp|ostrand|format [--var 変数名] "
+           "[--encoding 文字コード] [ファイル]\n"
            "\n"
-           "Converts between program code and bare SQL. Reads the bytes of FILE (or\n"
-           "standard input when FILE is missing or \"-\") and writes the result bytes\n"
-           "unchanged to standard output; text is Shift-JIS (CP932) with CR LF line ends.\n"
+           "プログラムコードと素のＳＱＬの間で変換します。ファイル（ないときと「-」の\n"
+           "ときは標準入力）のバイト列を読み、結果のバイト列をそのまま標準出力に書き\n"
+           "ます。テキストは Shift-JIS（CP932）、改行は CR LF です。\n"
            "\n"
-           "  extract   keep only what stands inside double-quoted literals and the\n"
-           "            line ends; drops ' and // comments\n"
-           "  vb        wrap SQL into Visual Basic code, one literal per line\n"
-           "  cpp       wrap SQL into C++ code, one literal per line\n"
-           "  ostrand   wrap SQL into an Ostrand print( ... ); call\n"
-           "  format    lay a statement out for reading: comments, line breaks and\n"
-           "            tabs become blanks, and a line break and a tab follow every\n"
-           "            comma (the whole input is held in memory)\n"
+           "コマンド:\n"
+           "  extract   ダブルクォートで囲んだリテラルの中身と改行だけを残します。\n"
+           "            ' と // のコメントは捨てます\n"
+           "  vb        ＳＱＬを Visual Basic のコードにします（1 行に 1 リテラル）\n"
+           "  cpp       ＳＱＬを C++ のコードにします（1 行に 1 リテラル）\n"
+           "  ostrand   ＳＱＬを Ostrand の print( ... ); 呼び出しにします\n"
+           "  format    文を読みやすく並べます。コメント、改行、タブは空白になり、\n"
+           "            カンマごとに改行とタブが入ります（入力全体をメモリに読みます）\n"
            "\n"
-           "  --var NAME  variable name for vb and cpp (default wStrSQL)\n"
-           "  --encoding auto|sjis|utf-8|euc-jp\n"
-           "              the input's character set (default auto: as the editor\n"
-           "              decides, from NLS_LANG or else the bytes). The output keeps\n"
-           "              the input's set. Every conversion reads quotes, comment\n"
-           "              marks and line ends as bytes, which no byte of a multi-byte\n"
-           "              character can be in any of these sets, so each converts\n"
-           "              the same way\n"
-           "  --help      show this text\n"
+           "オプション:\n"
+           "  --var 変数名         vb と cpp の変数名（既定は wStrSQL）\n"
+           "  --encoding 文字コード\n"
+           "                       入力の文字コード: auto、sjis、utf-8、euc-jp のいずれか。\n"
+           "                       既定の auto はエディタと同じく NLS_LANG から、それが\n"
+           "                       なければバイト列から決めます。出力は入力と同じ文字\n"
+           "                       コードです。どの変換もクォート、コメント記号、改行を\n"
+           "                       バイトとして読み、これらの文字コードではマルチバイト\n"
+           "                       文字のどのバイトもそれらと重ならないので、どれを\n"
+           "                       選んでも同じように変換されます\n"
+           "  --help, -h           この説明を表示します\n"
            "\n"
-           "Exit status: 0 converted; 1 refused (the input already looks like the\n"
-           "target form; the reason goes to standard error, nothing to standard\n"
-           "output); 2 bad usage, the input could not be read (a pipe is copied\n"
-           "to a temporary file in $TMPDIR first) or the output written, the output\n"
-           "is the input file, or memory ran out.\n";
+           "終了ステータス:\n"
+           "  0  変換しました\n"
+           "  1  変換を断りました（入力が既に目的の形に見えます）。理由は標準エラーに\n"
+           "     書き、標準出力には何も書きません\n"
+           "  2  使い方の誤り、入力を読めない（パイプの入力はまず $TMPDIR の一時ファイル\n"
+           "     にコピーします）、出力を書けない、出力先が入力ファイルと同じ、または\n"
+           "     メモリ不足\n";
 }
 
 } // namespace tarnwick::convert::cli

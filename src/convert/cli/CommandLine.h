@@ -6,11 +6,12 @@
 // Contract: parseCommandLine() looks only at its arguments (program name
 // excluded) and never fails; a bad command line comes back as Usage with a
 // one-line reason. "--help" or "-h" before "--" asks for Help whatever else
-// is given. "--var NAME" and "--var=NAME" may stand anywhere after the
-// command and are accepted by every command (only vb and cpp use the name).
-// At most one FILE; "-" or no FILE means standard input; after "--" every
-// argument is a FILE.
-// Thread: pure functions, safe from any thread.
+// is given. The reason is Japanese UTF-8 text; where it names the offending
+// argument it holds "{}" in its place and the argument's bytes are kept
+// apart, as given (see terminalMessage()). "--var NAME" and "--var=NAME" may stand anywhere after
+// the command and are accepted by every command (only vb and cpp use the name). At most one FILE;
+// "-" or no FILE means standard input; after "--" every argument is a FILE. Thread: pure functions,
+// safe from any thread.
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,13 +34,14 @@ struct ParsedCommandLine {
     Kind kind = Kind::Usage;
     Invocation invocation; // valid for Run
     std::string reason;    // valid for Usage
+    std::string argument;  // what "{}" in the reason stands for
 };
 
 ParsedCommandLine parseCommandLine(std::span<const char* const> args);
 
-// The one-line synopsis, without line end.
+// The one-line synopsis, without line end; UTF-8.
 std::string_view usageLine();
-// The --help text, ending in a line end.
+// The --help text, ending in a line end; UTF-8.
 std::string_view helpText();
 
 } // namespace tarnwick::convert::cli

@@ -51,4 +51,12 @@ std::string toTerminalEncoding(std::string_view utf8) {
     return ok ? converted : std::string(utf8);
 }
 
+std::string terminalMessage(std::string_view utf8, std::string_view argument) {
+    const size_t at = utf8.find("{}");
+    if (at == std::string_view::npos)
+        return toTerminalEncoding(utf8);
+    return toTerminalEncoding(utf8.substr(0, at)) + std::string(argument) +
+           toTerminalEncoding(utf8.substr(at + 2));
+}
+
 } // namespace tarnwick::convert::cli

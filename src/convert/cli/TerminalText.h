@@ -14,4 +14,9 @@ namespace tarnwick::convert::cli {
 
 std::string toTerminalEncoding(std::string_view utf8);
 
+// A message for the terminal: `utf8` recoded as above, with its first "{}"
+// replaced by `argument` as it stands (a file name or an argument from the
+// command line, whose bytes are already the terminal's).
+std::string terminalMessage(std::string_view utf8, std::string_view argument = {});
+
 } // namespace tarnwick::convert::cli

@@ -141,18 +141,24 @@ int refuse(std::string_view message) {
     return ExitRefused;
 }
 
-int reportReadError(const Invocation& invocation, int error) {
-    const std::string source = invocation.file.empty() ? "standard input" : invocation.file;
-    reportError("tarnwick-convert: cannot read " + source + ": " + std::strerror(error));
+// A failure with the system's words for `error` after the Japanese text.
+// `text` names the file with "{}", if at all.
+int reportFailure(std::string_view text, std::string_view file, int error) {
+    reportError(terminalMessage(text, file) + ": " + std::strerror(error));
     return ExitFailure;
+}
+
+int reportReadError(const Invocation& invocation, int error) {
+    if (invocation.file.empty())
+        return reportFailure("tarnwick-convert: 標準入力を読み込めません", {}, error);
+    return reportFailure("tarnwick-convert: ファイル「{}」を読み込めません", invocation.file,
+                         error);
 }
 
 int reportInputError(const Invocation& invocation, const InputBytes& input, int error) {
     if (input.failedStep() == InputBytes::Step::Read)
         return reportReadError(invocation, error);
-    reportError(std::string("tarnwick-convert: cannot copy the input to a temporary file: ") +
-                std::strerror(error));
-    return ExitFailure;
+    return reportFailure("tarnwick-convert: 入力を一時ファイルにコピーできません", {}, error);
 }
 
 int run(const Invocation& invocation) {
@@ -164,9 +170,10 @@ int run(const Invocation& invocation) {
     // Writing into the file being read would feed the output back as input
     // (`tarnwick-convert vb f.sql >> f.sql` never ends).
     if (input.isSameFile(STDOUT_FILENO)) {
-        reportError("tarnwick-convert: " +
-                    (invocation.file.empty() ? std::string("standard input") : invocation.file) +
-                    ": input file is output file");
+        reportError(invocation.file.empty()
+                        ? terminalMessage("tarnwick-convert: 出力先が標準入力と同じファイルです")
+                        : terminalMessage("tarnwick-convert: 出力先が入力ファイル「{}」と同じです",
+                                          invocation.file));
         return ExitFailure;
     }
 
@@ -218,11 +225,8 @@ int run(const Invocation& invocation) {
     }
     if (failure.readError != 0)
         return reportReadError(invocation, failure.readError);
-    if (failure.writeError != 0) {
-        reportError(std::string("tarnwick-convert: cannot write standard output: ") +
-                    std::strerror(failure.writeError));
-        return ExitFailure;
-    }
+    if (failure.writeError != 0)
+        return reportFailure("tarnwick-convert: 標準出力に書き込めません", {}, failure.writeError);
     return 0;
 }
 
@@ -237,15 +241,16 @@ int main(int argc, char** argv) try {
         parseCommandLine({argv + 1, static_cast<size_t>(argc > 0 ? argc - 1 : 0)});
     switch (parsed.kind) {
     case ParsedCommandLine::Kind::Help:
-        return writeAll(STDOUT_FILENO, helpText()) == 0 ? 0 : ExitFailure;
+        return writeAll(STDOUT_FILENO, toTerminalEncoding(helpText())) == 0 ? 0 : ExitFailure;
     case ParsedCommandLine::Kind::Usage:
-        reportError("tarnwick-convert: " + parsed.reason + ". " + std::string(usageLine()));
+        reportError(terminalMessage("tarnwick-convert: " + parsed.reason + "。", parsed.argument) +
+                    toTerminalEncoding(usageLine()));
         return ExitFailure;
     case ParsedCommandLine::Kind::Run:
         break;
     }
     return run(parsed.invocation);
 } catch (const std::bad_alloc&) {
-    reportError("tarnwick-convert: out of memory");
+    reportError(toTerminalEncoding("tarnwick-convert: メモリが足りません"));
     return ExitFailure;
 }
