@@ -229,8 +229,11 @@ void typeScale(sqlite3_context* ctx, int, sqlite3_value** argv) {
     s ? sqlite3_result_int(ctx, *s) : sqlite3_result_null(ctx);
 }
 
-// Names of the main database's own tables and views ("m"), without SQLite's.
-#define TARNWICK_USER_OBJECT " m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+// Names of the main database's own tables and views ("m"), without SQLite's
+// and without the engine's table of sequences (Sequences.h).
+#define TARNWICK_USER_OBJECT                                                                       \
+    " m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND m.name <> 'TARNWICK_SEQUENCES' COLLATE "        \
+    "NOCASE "
 // An INTEGER PRIMARY KEY column ("c" of table "m"): the rowid, unique
 // without an index of its own.
 #define TARNWICK_ROWID_KEY                                                                         \

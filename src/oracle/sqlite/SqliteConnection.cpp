@@ -3,6 +3,7 @@
 #include "ColumnRules.h"
 #include "Cp932Utf8.h"
 #include "OracleFunctions.h"
+#include "Sequences.h"
 #include "SqliteEngine.h"
 #include "SqliteMessages.h"
 #include "SqliteResult.h"
@@ -58,6 +59,7 @@ SqliteConnection::SqliteConnection(sqlite3* db, const std::string& user,
         if (installColumnRules(db_) != SQLITE_OK)
             raise(SQLITE_ERROR);
         installDictionary(db_, &dictionary_);
+        sequences_ = std::make_unique<Sequences>(db_, &dictionary_.user);
         area_->logOn(dictionary_.user);
     } catch (...) {
         sqlite3_close_v2(db_);
@@ -156,14 +158,42 @@ void SqliteConnection::rollback() {
         run("ROLLBACK");
 }
 
-sqlite3_stmt* SqliteConnection::prepare(std::string_view statement, const BoundValues& values) {
+bool SqliteConnection::takesNumbers(const SqliteText& text) {
+    for (const SequenceUse& use : text.sequenceUses)
+        if (use.next)
+            return true;
+    return false;
+}
+
+SqliteText SqliteConnection::rewrite(std::string_view statement) {
     SqliteText text;
     try {
         text = toSqliteText(statement);
+        if (!text.sequenceUses.empty())
+            sequences_->startStatement(text.sequenceUses);
     } catch (const RefusedStatement& refused) {
         raise(SQLITE_ERROR, refused.what(),
               static_cast<int>(cp932::cp932OffsetOf(statement, refused.offset())));
+    } catch (const SequenceStoreError& failure) {
+        raise(failure.rc(), failure.what(), 0);
     }
+    return text;
+}
+
+void SqliteConnection::runSequenceStatement(std::string_view statement, const SqliteText& text) {
+    try {
+        sequences_->run(*text.sequenceStatement);
+    } catch (const RefusedStatement& refused) {
+        raise(SQLITE_ERROR, refused.what(),
+              static_cast<int>(cp932::cp932OffsetOf(statement, refused.offset())));
+    } catch (const SequenceStoreError& failure) {
+        raise(failure.rc(), failure.what(), 0);
+    }
+    area_->record(text.callerUtf8);
+}
+
+sqlite3_stmt* SqliteConnection::prepare(std::string_view statement, const SqliteText& text,
+                                        const BoundValues& values) {
     const std::string& sql = text.utf8;
     auto at = [&](size_t utf8Offset) { return callerOffset(statement, text, utf8Offset); };
     if (size_t nul = sql.find('\0'); nul != std::string::npos)
@@ -224,7 +254,27 @@ sqlite3_stmt* SqliteConnection::prepare(std::string_view statement, const BoundV
 
 std::unique_ptr<EngineResult> SqliteConnection::openQuery(std::string_view statement,
                                                           const BoundValues& values) {
-    sqlite3_stmt* stmt = prepare(statement, values);
+    SqliteText text = rewrite(statement);
+    if (text.sequenceStatement)
+        raise(SQLITE_READONLY, "問合せではありません。列を返さない文です。", 0);
+    if (takesNumbers(text) && sqlite3_get_autocommit(db_)) {
+        // NEXTVAL writes while the query reads: the write lock is taken
+        // first (waiting for other programs as any write does), and every
+        // row is read before it is given back.
+        run("BEGIN IMMEDIATE");
+        try {
+            auto result = std::make_unique<SqliteResult>(*this, prepare(statement, text, values),
+                                                         resultMemoryLimit_);
+            result->keepRest();
+            run("COMMIT");
+            return result;
+        } catch (...) {
+            if (!sqlite3_get_autocommit(db_))
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+    sqlite3_stmt* stmt = prepare(statement, text, values);
     if (!sqlite3_stmt_readonly(stmt) || sqlite3_column_count(stmt) == 0) {
         bool writes = !sqlite3_stmt_readonly(stmt);
         sqlite3_finalize(stmt);
@@ -238,23 +288,44 @@ std::unique_ptr<EngineResult> SqliteConnection::openQuery(std::string_view state
 
 std::int64_t SqliteConnection::execute(std::string_view statement, const BoundValues& values) {
     finishLiveResults();
-    Finalizer stmt{prepare(statement, values)};
+    SqliteText text = rewrite(statement);
+    if (text.sequenceStatement) {
+        runSequenceStatement(statement, text);
+        return 0;
+    }
+    Finalizer stmt{prepare(statement, text, values)};
     sqlite3_int64 before = sqlite3_total_changes64(db_);
+    std::uint64_t draws = sequences_->draws();
+    // NEXTVAL's write waits for other programs' locks only when the write
+    // lock is taken before the statement starts reading.
+    bool ownTransaction = takesNumbers(text) && sqlite3_get_autocommit(db_);
+    if (ownTransaction)
+        run("BEGIN IMMEDIATE");
     for (;;) {
         int rc = sqlite3_step(stmt.statement);
         if (rc == SQLITE_DONE)
             break;
-        if (rc != SQLITE_ROW)
+        if (rc != SQLITE_ROW) {
+            if (ownTransaction) {
+                std::string message = sqlite3_errmsg(db_);
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                raise(rc, message, 0);
+            }
             raise(rc);
+        }
     }
+    if (ownTransaction)
+        run("COMMIT");
     // A table made or changed gets its column rules (or loses them).
     if (changesSchema(statement))
         if (int rc = installColumnRules(db_); rc != SQLITE_OK)
             raise(rc);
     // sqlite3_changes() keeps the count of the last INSERT, UPDATE or DELETE
     // (without the rows the column rules' triggers touch); any other
-    // statement changed no rows.
-    return sqlite3_total_changes64(db_) != before ? sqlite3_changes64(db_) : 0;
+    // statement changed no rows. The numbers sequences handed out are
+    // written by statements of their own, each one change.
+    auto own = static_cast<sqlite3_int64>(sequences_->draws() - draws);
+    return sqlite3_total_changes64(db_) - before != own ? sqlite3_changes64(db_) : 0;
 }
 
 } // namespace tarnwick::oracle::sqlite

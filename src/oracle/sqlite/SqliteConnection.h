@@ -24,6 +24,9 @@
 // such result keep the rest of its rows (see SqliteResult), so what it
 // still shows is the state the query started from.
 //
+// CREATE, ALTER and DROP SEQUENCE and the sequences' NEXTVAL and CURRVAL
+// are the engine's own (Sequences.h).
+//
 // Every statement run is recorded in the SqlArea (SYS.V_$SQLAREA).
 //
 // interrupt() is sqlite3_interrupt(): it ends every statement of the
@@ -50,6 +53,8 @@
 namespace tarnwick::oracle::sqlite {
 
 class SqliteResult;
+class Sequences;
+struct SqliteText;
 
 class SqliteConnection final : public EngineConnection {
 public:
@@ -88,7 +93,14 @@ private:
     // SQLite's busy handler: true (wait again) while the lock's wait is
     // shorter than BusyTimeoutMs and no interrupt() came since it began.
     static int busyWait(void* connection, int count);
-    sqlite3_stmt* prepare(std::string_view statement, const BoundValues& values);
+    // The statement as SQLite gets it (StatementText.h), its sequences
+    // checked; raises a refusal.
+    SqliteText rewrite(std::string_view statement);
+    // Whether the statement takes numbers from a sequence (NEXTVAL).
+    static bool takesNumbers(const SqliteText& text);
+    void runSequenceStatement(std::string_view statement, const SqliteText& text);
+    sqlite3_stmt* prepare(std::string_view statement, const SqliteText& text,
+                          const BoundValues& values);
     [[noreturn]] void raise(int rc, const std::string& utf8Message, int position);
     void run(const char* sql);
     // Has every result still being stepped keep the rest of its rows.
@@ -97,6 +109,7 @@ private:
     sqlite3* db_;
     DictionarySession dictionary_;
     std::unique_ptr<SqlArea> area_;
+    std::unique_ptr<Sequences> sequences_;
     std::string errorText_;
     int errorPos_ = 0;
     size_t resultMemoryLimit_;

@@ -4,11 +4,13 @@
 #include "Cp932Utf8.h"
 #include "DateFormat.h"
 #include "DateMath.h"
+#include "SequenceStatement.h"
 #include "SqlLexer.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <unordered_map>
 
 namespace tarnwick::oracle::sqlite {
@@ -130,6 +132,11 @@ public:
     }
 
     void run() {
+        if (auto sequence = readSequenceStatement(in_, tokens_)) {
+            out_.sequenceStatement = std::move(sequence);
+            copyTo(in_.size());
+            return;
+        }
         createTable_ = createsTable();
         size_t end = tokens_.size();
         if (end > 0 && is(end - 1, ";"))
@@ -441,6 +448,12 @@ private:
             copyTo(tokens_[close].end());
             return close + 1;
         }
+        if ((t.kind == TokenKind::Word || t.kind == TokenKind::QuotedName) && is(k + 1, ".") &&
+            !(k > 0 && is(k - 1, "."))) {
+            size_t next = emitSequenceValue(k);
+            if (next != None)
+                return next;
+        }
         if (t.kind != TokenKind::Word) {
             copyTo(t.end());
             return k + 1;
@@ -453,7 +466,8 @@ private:
         bool afterDot = k > 0 && is(k - 1, ".");
         if (afterDot) {
             if (anyWord(w, {"NEXTVAL", "CURRVAL"}))
-                refuse(k >= 2 ? k - 2 : k, "順序 (NEXTVAL, CURRVAL)");
+                refuse(k >= 2 ? k - 2 : k,
+                       "この形の順序の参照 (順序名.NEXTVAL の形にしてください)");
             copyTo(t.end());
             return k + 1;
         }
@@ -486,8 +500,6 @@ private:
         if ((sameWord(w, "CONNECT") && isWord(k + 1, "BY")) ||
             (sameWord(w, "START") && isWord(k + 1, "WITH")) || sameWord(w, "PRIOR"))
             refuse(k, "CONNECT BY による階層問い合わせ (WITH RECURSIVE で書いてください)");
-        if (sameWord(w, "CREATE") && isWord(k + 1, "SEQUENCE"))
-            refuse(k, "順序 (CREATE SEQUENCE)");
         // A CHAR column compares as Oracle's blank-padded CHAR does.
         if (createTable_ && anyWord(w, {"CHAR", "NCHAR", "CHARACTER"}) && is(k + 1, "(") &&
             isKind(k + 2, TokenKind::Number) && is(k + 3, ")") && !isWord(k + 4, "COLLATE")) {
@@ -511,6 +523,82 @@ private:
         }
         copyTo(t.end());
         return k + 1;
+    }
+
+    bool isName(size_t k) const {
+        return isKind(k, TokenKind::Word) || isKind(k, TokenKind::QuotedName);
+    }
+
+    // [owner.]name.NEXTVAL or [owner.]name.CURRVAL at k: a call of
+    // ora_nextval(name, reference number) or ora_currval(name); None when
+    // k starts no such reference.
+    size_t emitSequenceValue(size_t k) {
+        size_t owner = None;
+        size_t name = k;
+        if (!(isWord(k + 2, "NEXTVAL") || isWord(k + 2, "CURRVAL"))) {
+            if (!(isName(k + 2) && is(k + 3, ".") &&
+                  (isWord(k + 4, "NEXTVAL") || isWord(k + 4, "CURRVAL"))))
+                return None;
+            owner = k;
+            name = k + 2;
+        }
+        size_t value = name + 2;
+        if (isWord(0, "CREATE") || placedInCondition(k))
+            throw RefusedStatement("ここでは順序の値 (NEXTVAL, CURRVAL) は使えません（ORA-02287: "
+                                   "sequence number not allowed here）。",
+                                   startOf(k));
+        if (!nextNames_) {
+            // CURRVAL in a statement that takes the sequence's NEXTVAL is
+            // that row's new number, wherever it stands.
+            nextNames_.emplace();
+            for (size_t q = 2; q < tokens_.size(); ++q)
+                if (isWord(q, "NEXTVAL") && is(q - 1, ".") && isName(q - 2))
+                    nextNames_->push_back(oracleName(text(q - 2), tokens_[q - 2].kind));
+        }
+        std::string sequence = oracleName(text(name), tokens_[name].kind);
+        bool next = isWord(value, "NEXTVAL") || std::find(nextNames_->begin(), nextNames_->end(),
+                                                          sequence) != nextNames_->end();
+        SequenceUse use{owner == None ? std::string()
+                                      : oracleName(text(owner), tokens_[owner].kind),
+                        std::move(sequence), startOf(k), next};
+        std::string quoted;
+        for (char c : use.name) {
+            quoted += c;
+            if (c == '\'')
+                quoted += c;
+        }
+        copyTo(startOf(k));
+        if (next) {
+            write("ora_nextval('" + quoted + "', " + std::to_string(nextReferences_[use.name]++) +
+                      ")",
+                  k);
+        } else {
+            write("ora_currval('" + quoted + "')", k);
+        }
+        out_.sequenceUses.push_back(std::move(use));
+        pos_ = tokens_[value].end();
+        return value + 1;
+    }
+
+    // Whether k stands in a WHERE, GROUP BY, HAVING, ORDER BY, ON or CONNECT
+    // BY clause of its own query level, where Oracle allows no sequence.
+    bool placedInCondition(size_t k) const {
+        auto [first, end] = levelOf(k);
+        bool condition = false;
+        for (size_t q = first; q < k; ++q) {
+            if (is(q, "(") && match_[q] != None && match_[q] < k) {
+                q = match_[q];
+                continue;
+            }
+            if (tokens_[q].kind != TokenKind::Word || !isClauseWord(text(q)))
+                continue;
+            if (anyWord(text(q), {"WHERE", "GROUP", "HAVING", "ORDER", "ON", "CONNECT", "START"}))
+                condition = true;
+            else if (anyWord(text(q),
+                             {"SELECT", "SET", "VALUES", "UNION", "INTERSECT", "MINUS", "EXCEPT"}))
+                condition = false;
+        }
+        return condition;
     }
 
     size_t emitDateLiteral(size_t k) {
@@ -626,7 +714,9 @@ private:
     std::vector<Token> tokens_;
     std::vector<size_t> match_; // ( <-> ), CASE -> END
     std::vector<size_t> level_; // the "(" a token is directly inside, or None
-    std::vector<std::pair<size_t, std::string>> limits_; // LIMIT for a level's "("
+    std::vector<std::pair<size_t, std::string>> limits_;  // LIMIT for a level's "("
+    std::unordered_map<std::string, int> nextReferences_; // NEXTVAL references so far, by name
+    std::optional<std::vector<std::string>> nextNames_;   // sequences whose NEXTVAL is taken
     size_t pos_ = 0; // the caller's text up to here is accounted for
     bool createTable_ = false;
 };

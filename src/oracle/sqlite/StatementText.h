@@ -27,10 +27,17 @@
 //   equals the same text without the blanks, as CHAR compares in Oracle;
 // - TRIM([LEADING|TRAILING|BOTH] [c] FROM s) and EXTRACT(field FROM d)
 //   become ora_trim and ora_extract calls.
+// - [owner.]name.NEXTVAL becomes ora_nextval('NAME', k), k counting the
+//   NEXTVAL references of that sequence in the statement from 0, and
+//   [owner.]name.CURRVAL ora_currval('NAME') (Sequences.h); each is listed
+//   in sequenceUses. In a WHERE, GROUP BY, HAVING, ORDER BY or ON clause of
+//   its own query level, and in a CREATE statement, a reference is refused
+//   with ORA-02287;
+// - CREATE, ALTER and DROP SEQUENCE are read into sequenceStatement
+//   (SequenceStatement.h) and are not SQLite's to run.
 // Constructs the engine cannot give Oracle's result for are refused with
 // RefusedStatement, naming the construct in Japanese, at the offset of its
-// first token: "(+)", CONNECT BY / START WITH / PRIOR, sequences
-// (NEXTVAL, CURRVAL, CREATE SEQUENCE), INTERVAL literals.
+// first token: "(+)", CONNECT BY / START WITH / PRIOR, INTERVAL literals.
 // Limit: which "+" and "-" take dates is decided when the statement runs,
 // by the values (text that reads as an ISO date is a date).
 //
@@ -38,6 +45,9 @@
 // CP932 text: inside copied text exactly, inside rewritten text to the first
 // byte of the construct it came from.
 // Pure functions; any thread.
+#include "SequenceStatement.h"
+
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -68,6 +78,8 @@ struct SqliteText {
     std::string utf8;
     std::string callerUtf8; // the caller's text in UTF-8
     std::vector<Piece> pieces;
+    std::vector<SequenceUse> sequenceUses;              // offsets in callerUtf8
+    std::optional<SequenceStatement> sequenceStatement; // utf8 is then the caller's text
     bool rewritten() const { return utf8 != callerUtf8; }
 };
 

@@ -302,8 +302,8 @@ TEST_F(OracleExpressions, ConstructsItCannotEmulateAreRefusedAtTheirPosition) {
          u"CONNECT BY", u"START WITH"},
         {u"SELECT EMPNO FROM EMP WHERE ROWNUM <= 5 ORDER BY EMPNO", u"ROWNUM", u"ROWNUM"},
         {u"SELECT EMPNO FROM EMP WHERE EMPNO > 1 AND ROWNUM > 1", u"ROWNUM", u"ROWNUM > 1"},
-        {u"SELECT /* 順序 */ EMP_SEQ.NEXTVAL FROM DUAL", u"NEXTVAL", u"EMP_SEQ"},
-        {u"CREATE SEQUENCE EMP_SEQ", u"CREATE SEQUENCE", u"CREATE"},
+        {u"SELECT /* 順序 */ A.B.EMP_SEQ.NEXTVAL FROM DUAL", u"NEXTVAL", u"EMP_SEQ"},
+        {u"CREATE SEQUENCE EMP_SEQ NOCACHE KEEP", u"KEEP", u"KEEP"},
         {u"SELECT SYSDATE + INTERVAL '1' DAY FROM DUAL", u"INTERVAL", u"INTERVAL"},
         {u"SELECT DATE '2024-1-5' FROM DUAL", u"DATE", u"'2024-1-5'"},
     };
