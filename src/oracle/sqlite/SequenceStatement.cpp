@@ -1,6 +1,7 @@
 #include "SequenceStatement.h"
 
 #include "Cp932Bytes.h"
+#include "SqlLexer.h"
 #include "StatementText.h"
 
 namespace tarnwick::oracle::sqlite {

@@ -15,12 +15,16 @@
 // (ORA-04001 for a number that is not whole, ORA-04003 for one too long,
 // ORA-02283 for START WITH in ALTER, ORA-02286 for an ALTER without
 // options). Pure functions; any thread.
-#include "SqlLexer.h"
-
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace tarnwick::sql {
+struct Token;
+enum class TokenKind;
+} // namespace tarnwick::sql
 
 namespace tarnwick::oracle::sqlite {
 

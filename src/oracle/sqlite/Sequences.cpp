@@ -261,14 +261,6 @@ void Sequences::startStatement(const std::vector<SequenceUse>& uses) {
         state.rowReferences = 0;
 }
 
-namespace {
-
-std::string oracleError(const char* japanese, const char* code, const char* english) {
-    return std::string("順序の ") + japanese + "（" + code + ": " + english + "）。";
-}
-
-} // namespace
-
 void Sequences::run(const SequenceStatement& st) {
     auto refuse = [&](const std::string& message) -> void {
         throw RefusedStatement(message, st.nameOffset);
@@ -294,8 +286,8 @@ void Sequences::run(const SequenceStatement& st) {
                                  "AND type IN ('table', 'view', 'index', 'trigger')");
                 other.bind(1, st.name);
                 if (old || other.step())
-                    refuse(oracleError("名前は既存のオブジェクトが使用しています", "ORA-00955",
-                                       "name is already used by an existing object"));
+                    refuse("順序の 名前は既存のオブジェクトが使用しています（ORA-00955: name is "
+                           "already used by an existing object）。");
             } else if (!old) {
                 refuse(sequenceDoesNotExist());
             }
@@ -315,45 +307,40 @@ void Sequences::run(const SequenceStatement& st) {
             SequenceNumber span = d.maxValue - d.minValue;
             SequenceNumber step = ascending ? d.increment : -d.increment;
             if (d.increment == 0)
-                refuse(oracleError("INCREMENT には 0 以外の整数を指定してください", "ORA-04002",
-                                   "INCREMENT must be a non-zero integer"));
+                refuse("順序の INCREMENT には 0 以外の整数を指定してください（ORA-04002: INCREMENT "
+                       "must be a non-zero integer）。");
             if (d.minValue >= d.maxValue)
-                refuse(oracleError("MINVALUE は MAXVALUE より小さくしてください", "ORA-04004",
-                                   "MINVALUE must be less than MAXVALUE"));
+                refuse("順序の MINVALUE は MAXVALUE より小さくしてください（ORA-04004: MINVALUE "
+                       "must be less than MAXVALUE）。");
             if (step >= span)
-                refuse(oracleError("INCREMENT は MAXVALUE と MINVALUE の差より小さくしてください",
-                                   "ORA-04005",
-                                   "INCREMENT must be less than MAXVALUE minus "
-                                   "MINVALUE"));
+                refuse("順序の INCREMENT は MAXVALUE と MINVALUE "
+                       "の差より小さくしてください（ORA-04005: INCREMENT must be less than "
+                       "MAXVALUE minus MINVALUE）。");
             if (!old && d.start < d.minValue)
-                refuse(oracleError("START WITH は MINVALUE より小さくできません", "ORA-04006",
-                                   "START WITH cannot be less than MINVALUE"));
+                refuse("順序の START WITH は MINVALUE より小さくできません（ORA-04006: START WITH "
+                       "cannot be less than MINVALUE）。");
             if (!old && d.start > d.maxValue)
-                refuse(oracleError("START WITH は MAXVALUE より大きくできません", "ORA-04008",
-                                   "START WITH cannot be more than MAXVALUE"));
+                refuse("順序の START WITH は MAXVALUE より大きくできません（ORA-04008: START WITH "
+                       "cannot be more than MAXVALUE）。");
             // Before its first number a sequence stands one step before
             // START WITH, as Oracle's does.
             SequenceNumber current =
                 old ? old->last.value_or(old->start - old->increment) : SequenceNumber{0};
             if (old && d.minValue > current)
-                refuse(oracleError("MINVALUE を現在の値より大きくはできません", "ORA-04007",
-                                   "MINVALUE cannot be made to exceed the current value"));
+                refuse("順序の MINVALUE を現在の値より大きくはできません（ORA-04007: MINVALUE "
+                       "cannot be made to exceed the current value）。");
             if (old && d.maxValue < current)
-                refuse(oracleError("MAXVALUE を現在の値より小さくはできません", "ORA-04009",
-                                   "MAXVALUE cannot be made to be less than the current value"));
+                refuse("順序の MAXVALUE を現在の値より小さくはできません（ORA-04009: MAXVALUE "
+                       "cannot be made to be less than the current value）。");
             if (d.cycle && ascending && d.maxValue == defaultMax(true))
-                refuse(oracleError("CYCLE する昇順の順序には MAXVALUE を指定してください",
-                                   "ORA-04015",
-                                   "ascending sequences that CYCLE must specify "
-                                   "MAXVALUE"));
+                refuse("順序の CYCLE する昇順の順序には MAXVALUE を指定してください（ORA-04015: "
+                       "ascending sequences that CYCLE must specify MAXVALUE）。");
             if (d.cycle && !ascending && d.minValue == defaultMin(false))
-                refuse(oracleError("CYCLE する降順の順序には MINVALUE を指定してください",
-                                   "ORA-04014",
-                                   "descending sequences that CYCLE must specify "
-                                   "MINVALUE"));
+                refuse("順序の CYCLE する降順の順序には MINVALUE を指定してください（ORA-04014: "
+                       "descending sequences that CYCLE must specify MINVALUE）。");
             if (d.cycle && d.cache > 0 && d.cache > (span + step - 1) / step)
-                refuse(oracleError("CACHE に指定する数は1周期の個数以下にしてください", "ORA-04013",
-                                   "number to CACHE must be less than one cycle"));
+                refuse("順序の CACHE に指定する数は1周期の個数以下にしてください（ORA-04013: "
+                       "number to CACHE must be less than one cycle）。");
             if (!hasTable())
                 exec(db_, std::string("CREATE TABLE ") + Table +
                               "(SEQUENCE_NAME TEXT PRIMARY KEY, START_WITH, INCREMENT_BY, "
