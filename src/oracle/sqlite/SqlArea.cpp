@@ -2,17 +2,23 @@
 
 #include "DateFormat.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <iostream>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace tarnwick::oracle::sqlite {
 namespace {
@@ -27,16 +33,24 @@ constexpr const char* Schema =
     "CREATE INDEX IF NOT EXISTS statements_last_run ON statements(last_run);"
     "CREATE INDEX IF NOT EXISTS statements_user ON statements(parsing_user_id, "
     "first_load_time);"
-    "PRAGMA user_version = 1;";
+    // How far each file of pending records has been merged (PendingRecords).
+    "CREATE TABLE IF NOT EXISTS merged(file TEXT PRIMARY KEY, upto INTEGER NOT NULL);"
+    "PRAGMA user_version = 2;";
+constexpr int SchemaVersion = 2;
+constexpr const char* PendingPart = ".pending-";
+constexpr auto GatherTime = std::chrono::milliseconds(20);
 
 std::mutex noticeMutex;
 SqlArea::NoticeHandler noticeHandler;
 std::set<std::string> toldFiles;
 
-std::string loadTime(const DateTime& d) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d/%02d:%02d:%02d", d.year, d.month, d.day, d.hour,
-                  d.minute, d.second);
+std::string loadTime(std::int64_t seconds) {
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm d{};
+    localtime_r(&t, &d);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d/%02d:%02d:%02d", d.tm_year + 1900, d.tm_mon + 1,
+                  d.tm_mday, d.tm_hour, d.tm_min, d.tm_sec);
     return buf;
 }
 
@@ -120,6 +134,7 @@ void SqlArea::setNoticeHandler(NoticeHandler handler) {
 SqlArea::SqlArea(const std::string& historyFile) : path_(historyFile) {
     if (path_.empty()) {
         openMemory();
+        reader_ = writer_;
         return;
     }
     Open result = openFile();
@@ -132,22 +147,73 @@ SqlArea::SqlArea(const std::string& historyFile) : path_(historyFile) {
                "メモリに残ります。文はこれまでどおり実行できます。",
                lastWords_);
         openMemory();
+        reader_ = writer_;
+        return;
     }
+    startMerging();
 }
 
 SqlArea::~SqlArea() {
-    close();
+    if (merger_.joinable()) {
+        {
+            std::lock_guard lock(mergeMutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        merger_.join();
+    }
+    if (pending_) {
+        bool all = false;
+        {
+            std::lock_guard lock(mergeMutex_);
+            all = mergedTo_ >= pending_->written();
+        }
+        // What could not be merged stays for the next process; the file
+        // goes before its mark, so it is never merged twice.
+        if (all) {
+            pending_->remove();
+            std::lock_guard lock(writeMutex_);
+            if (writer_) {
+                Statement forget(writer_, "DELETE FROM merged WHERE file = ?1");
+                std::string name = pending_->path().substr(pending_->path().rfind('/') + 1);
+                forget.text(1, name);
+                forget.step();
+            }
+        }
+        pending_.reset();
+    }
+    closeReader();
+    closeWriter();
 }
 
-void SqlArea::close() {
+void SqlArea::closeWriter() {
+    sqlite3_close_v2(writer_);
+    writer_ = nullptr;
+}
+
+void SqlArea::closeReader() {
     if (reader_ != writer_)
         sqlite3_close_v2(reader_); // statements still open keep it until they end
-    sqlite3_close_v2(writer_);
-    reader_ = writer_ = nullptr;
+    reader_ = nullptr;
 }
 
 SqlArea::Open SqlArea::openFile() {
-    close();
+    closeReader();
+    Open result = openWriter();
+    if (result != Open::Ok)
+        return result;
+    int rc = openReader();
+    if (rc == SQLITE_OK)
+        return Open::Ok;
+    lastWords_ = path_ + ": " + (reader_ ? sqlite3_errmsg(reader_) : sqlite3_errstr(rc));
+    closeReader();
+    closeWriter();
+    return isDamage(rc) ? Open::Damaged : Open::Unwritable;
+}
+
+SqlArea::Open SqlArea::openWriter() {
+    closeWriter();
+    memory_ = false;
     // Create the directories down to the file's (only the last two levels
     // are ours; the data directory itself may be missing on a fresh system).
     std::string dir = path_.substr(0, path_.rfind('/'));
@@ -197,7 +263,7 @@ SqlArea::Open SqlArea::openFile() {
             rc = SQLITE_OK;
         }
     }
-    if (rc == SQLITE_OK && version < 1) {
+    if (rc == SQLITE_OK && version < SchemaVersion) {
         rc = sqlite3_exec(writer_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_exec(writer_, Schema, nullptr, nullptr, nullptr);
@@ -209,34 +275,37 @@ SqlArea::Open SqlArea::openFile() {
     if (rc == SQLITE_OK)
         sqlite3_exec(writer_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_open_v2(path_.c_str(), &reader_, flags, nullptr);
+        return Open::Ok;
+    lastWords_ = path_ + ": " + (writer_ ? sqlite3_errmsg(writer_) : sqlite3_errstr(rc));
+    closeWriter();
+    return isDamage(rc) ? Open::Damaged : Open::Unwritable;
+}
+
+int SqlArea::openReader() {
+    closeReader();
+    int rc = sqlite3_open_v2(path_.c_str(), &reader_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(reader_, BusyTimeoutMs);
         rc = sqlite3_exec(reader_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
     }
-    if (rc == SQLITE_OK)
-        return Open::Ok;
-    lastWords_ = writer_ ? sqlite3_errmsg(writer_) : sqlite3_errstr(rc);
-    if (reader_ && rc != SQLITE_OK && sqlite3_errcode(reader_) != SQLITE_OK)
-        lastWords_ = sqlite3_errmsg(reader_);
-    lastWords_ = path_ + ": " + lastWords_;
-    close();
-    return isDamage(rc) ? Open::Damaged : Open::Unwritable;
+    return rc;
 }
 
 void SqlArea::openMemory() {
-    close();
-    if (sqlite3_open_v2(":memory:", &writer_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+    closeWriter();
+    // Shared by the reader's thread and the merging one: serialised.
+    if (sqlite3_open_v2(":memory:", &writer_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK ||
         sqlite3_exec(writer_, Schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(writer_);
         writer_ = nullptr;
     }
-    reader_ = writer_;
+    memory_ = true;
 }
 
 void SqlArea::setAside() {
-    close();
+    closeWriter();
     char stamp[32];
     DateTime t = now();
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
@@ -255,13 +324,17 @@ void SqlArea::setAside() {
 }
 
 void SqlArea::damaged() {
-    if (reader_ == writer_)
+    std::lock_guard lock(writeMutex_);
+    if (memory_)
         return; // memory: nothing to set aside
+    closeReader();
     setAside();
-    if (openFile() != Open::Ok)
+    if (openFile() != Open::Ok) {
         openMemory();
-    if (!user_.empty())
-        logOn(user_);
+        reader_ = writer_;
+    }
+    readerStale_ = false;
+    logOnWriter();
 }
 
 void SqlArea::notify(const std::string& what, const std::string& sqliteWords) {
@@ -279,59 +352,104 @@ void SqlArea::notify(const std::string& what, const std::string& sqliteWords) {
         std::cerr << "tarnwick: " << text << '\n';
 }
 
+void SqlArea::notifyUnwritable(int rc) {
+    notify("SQL実行履歴に書き込めません。文はこれまでどおり実行しますが、履歴には残りません。",
+           path_ + ": " + (writer_ ? sqlite3_errmsg(writer_) : sqlite3_errstr(rc)));
+}
+
 void SqlArea::logOn(const std::string& user) {
+    std::lock_guard lock(writeMutex_);
     user_ = user;
+    logOnWriter();
+}
+
+bool SqlArea::logOnWriter() {
     userId_ = 0;
-    if (!writer_)
-        return;
+    if (!writer_ || user_.empty())
+        return false;
     std::string created = isoText(now());
     Statement insert(writer_, "INSERT OR IGNORE INTO users(name, created) VALUES(?1, ?2)");
-    insert.text(1, user);
+    insert.text(1, user_);
     insert.text(2, created);
     int rc = insert.step();
     if (!ok(rc))
-        notify("SQL実行履歴に書き込めません。文はこれまでどおり実行しますが、履歴には残りません。",
-               path_ + ": " + sqlite3_errmsg(writer_));
+        notifyUnwritable(rc);
     Statement select(writer_, "SELECT id FROM users WHERE name = ?1");
-    select.text(1, user);
-    if (select.step() == SQLITE_ROW)
-        userId_ = sqlite3_column_int64(select.stmt, 0);
+    select.text(1, user_);
+    if (select.step() != SQLITE_ROW)
+        return false;
+    userId_ = sqlite3_column_int64(select.stmt, 0);
+    return true;
 }
 
-bool SqlArea::recordOnce(std::string_view text, int& rc) {
+bool SqlArea::writeOnce(const std::vector<Entry>& entries, const std::string& pendingFile,
+                        std::uint64_t mergedTo, int& rc) {
+    // One entry per text, in the order of its last run, with its count and
+    // the user and time of its first.
+    struct Text {
+        const Entry* first;
+        std::int64_t count;
+        size_t last;
+    };
+    std::vector<Text> texts;
+    std::unordered_map<std::string_view, size_t> index;
+    for (size_t k = 0; k < entries.size(); ++k) {
+        auto [at, added] = index.try_emplace(entries[k].text, texts.size());
+        if (added)
+            texts.push_back({&entries[k], 0, k});
+        Text& t = texts[at->second];
+        ++t.count;
+        t.last = k;
+    }
+    std::sort(texts.begin(), texts.end(),
+              [](const Text& a, const Text& b) { return a.last < b.last; });
+
     rc = sqlite3_exec(writer_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return false;
-    std::int64_t hash = textHash(text);
-    {
-        Statement update(writer_,
-                         "UPDATE statements SET executions = CASE WHEN executions >= "
-                         "9223372036854775807 THEN 9223372036854775807 ELSE executions + 1 END, "
-                         "last_run = (SELECT max(last_run) FROM statements) + 1 "
-                         "WHERE hash = ?1 AND sql_text = ?2");
+    Statement update(writer_,
+                     "UPDATE statements SET executions = CASE WHEN executions > "
+                     "9223372036854775807 - ?3 THEN 9223372036854775807 ELSE executions + ?3 "
+                     "END, last_run = (SELECT max(last_run) FROM statements) + 1 "
+                     "WHERE hash = ?1 AND sql_text = ?2");
+    Statement insert(writer_, "INSERT INTO statements(hash, sql_text, first_load_time, "
+                              "parsing_user_id, executions, last_run) VALUES(?1, ?2, ?3, ?4, ?5, "
+                              "coalesce((SELECT max(last_run) FROM statements), 0) + 1)");
+    bool inserted = false;
+    for (const Text& t : texts) {
+        if (!ok(rc))
+            break;
+        std::int64_t hash = textHash(t.first->text);
+        sqlite3_reset(update.stmt);
         update.number(1, hash);
-        update.text(2, text);
+        update.text(2, t.first->text);
+        update.number(3, t.count);
         rc = update.step();
-    }
-    if (ok(rc) && sqlite3_changes(writer_) == 0) {
-        std::string loaded = loadTime(now());
-        Statement insert(writer_,
-                         "INSERT INTO statements(hash, sql_text, first_load_time, "
-                         "parsing_user_id, executions, last_run) VALUES(?1, ?2, ?3, ?4, 1, "
-                         "coalesce((SELECT max(last_run) FROM statements), 0) + 1)");
+        if (!ok(rc) || sqlite3_changes(writer_) != 0)
+            continue;
+        std::string loaded = loadTime(t.first->time);
+        sqlite3_reset(insert.stmt);
         insert.number(1, hash);
-        insert.text(2, text);
+        insert.text(2, t.first->text);
         insert.text(3, loaded);
-        insert.number(4, userId_);
+        insert.number(4, t.first->userId);
+        insert.number(5, t.count);
         rc = insert.step();
-        if (ok(rc)) {
-            // Keeps the MaxStatements most recently run.
-            Statement prune(writer_, "DELETE FROM statements WHERE id IN (SELECT id FROM "
-                                     "statements ORDER BY last_run LIMIT max(0, (SELECT "
-                                     "count(*) FROM statements) - ?1))");
-            prune.number(1, static_cast<std::int64_t>(MaxStatements));
-            rc = prune.step();
-        }
+        inserted = true;
+    }
+    if (ok(rc) && inserted) {
+        // Keeps the MaxStatements most recently run.
+        Statement prune(writer_, "DELETE FROM statements WHERE id IN (SELECT id FROM "
+                                 "statements ORDER BY last_run LIMIT max(0, (SELECT "
+                                 "count(*) FROM statements) - ?1))");
+        prune.number(1, static_cast<std::int64_t>(MaxStatements));
+        rc = prune.step();
+    }
+    if (ok(rc) && !pendingFile.empty()) {
+        Statement mark(writer_, "INSERT OR REPLACE INTO merged(file, upto) VALUES(?1, ?2)");
+        mark.text(1, pendingFile);
+        mark.number(2, static_cast<std::int64_t>(mergedTo));
+        rc = mark.step();
     }
     if (ok(rc))
         rc = sqlite3_exec(writer_, "COMMIT", nullptr, nullptr, nullptr);
@@ -342,6 +460,33 @@ bool SqlArea::recordOnce(std::string_view text, int& rc) {
     return false;
 }
 
+bool SqlArea::write(const std::vector<Entry>& entries, const std::string& pendingFile,
+                    std::uint64_t mergedTo) {
+    std::lock_guard lock(writeMutex_);
+    if (!writer_)
+        return false;
+    int rc = SQLITE_OK;
+    if (writeOnce(entries, pendingFile, mergedTo, rc))
+        return true;
+    if (isDamage(rc) && !memory_) {
+        // The reader is the caller's: it reopens on its next use.
+        std::int64_t oldUser = userId_;
+        setAside();
+        if (openWriter() != Open::Ok)
+            openMemory();
+        readerStale_ = true;
+        logOnWriter();
+        std::vector<Entry> moved = entries;
+        for (Entry& e : moved)
+            if (e.userId == oldUser)
+                e.userId = userId_;
+        if (writeOnce(moved, pendingFile, mergedTo, rc))
+            return true;
+    }
+    notifyUnwritable(rc);
+    return false;
+}
+
 void SqlArea::record(std::string_view text) {
     if (text.size() > MaxTextBytes) {
         size_t cut = MaxTextBytes;
@@ -349,18 +494,151 @@ void SqlArea::record(std::string_view text) {
             --cut; // keep UTF-8 characters whole
         text = text.substr(0, cut);
     }
-    if (!writer_)
+    std::int64_t time = std::time(nullptr);
+    if (pending_ && pending_->append(userId_, time, text)) {
+        if (mergerIdle_.exchange(false)) {
+            std::lock_guard lock(mergeMutex_);
+            wake_.notify_one();
+        }
         return;
-    int rc = SQLITE_OK;
-    if (recordOnce(text, rc))
-        return;
-    if (isDamage(rc) && reader_ != writer_) {
-        damaged();
-        if (recordOnce(text, rc))
-            return;
     }
-    notify("SQL実行履歴に書き込めません。文はこれまでどおり実行しますが、履歴には残りません。",
-           path_ + ": " + (writer_ ? sqlite3_errmsg(writer_) : sqlite3_errstr(rc)));
+    // No pending file, or the merging is that far behind: written here.
+    write({Entry{userId_, time, std::string(text)}});
+}
+
+void SqlArea::startMerging() {
+    std::random_device random;
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "%ld-%08x", static_cast<long>(getpid()), random());
+    std::string error;
+    pending_ = PendingRecords::create(path_ + PendingPart + tag, error);
+    // Without one, statements are written as they run.
+    if (pending_)
+        merger_ = std::thread(&SqlArea::mergeLoop, this);
+}
+
+void SqlArea::mergeLoop() {
+    mergeLeftovers();
+    {
+        std::lock_guard lock(mergeMutex_);
+        leftoversDone_ = true;
+    }
+    merged_.notify_all();
+    for (;;) {
+        {
+            std::unique_lock lock(mergeMutex_);
+            mergerIdle_ = true;
+            wake_.wait(lock, [&] { return stopping_ || pending_->written() > mergedTo_; });
+            mergerIdle_ = false;
+            if (pending_->written() <= mergedTo_)
+                return; // stopping, all merged
+            // Statements come in runs: one transaction for a run costs less
+            // than one for each, and a reader cuts the wait short.
+            wake_.wait_for(lock, GatherTime, [&] { return stopping_ || readerWaits_; });
+            readerWaits_ = false;
+        }
+        if (mergeOwn())
+            continue;
+        std::unique_lock lock(mergeMutex_);
+        if (stopping_)
+            return; // the file stays for the next process
+        // Another process holds the record longer than the busy timeout, or
+        // the disk is full: tried again later.
+        wake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_; });
+    }
+}
+
+bool SqlArea::mergeOwn() {
+    std::uint64_t from = 0;
+    {
+        std::lock_guard lock(mergeMutex_);
+        from = mergedTo_;
+    }
+    const std::uint64_t to = pending_->written();
+    std::vector<Entry> entries;
+    pending_->read(from, to, entries);
+    std::string name = pending_->path().substr(pending_->path().rfind('/') + 1);
+    const bool merged = write(entries, name, to);
+    {
+        std::lock_guard lock(mergeMutex_);
+        if (merged)
+            mergedTo_ = to;
+        else
+            ++failedMerges_;
+    }
+    if (merged)
+        pending_->release(to);
+    merged_.notify_all();
+    return merged;
+}
+
+void SqlArea::mergeLeftovers() {
+    const std::string dir = path_.substr(0, path_.rfind('/'));
+    const std::string prefix = path_.substr(dir.size() + 1) + PendingPart;
+    const std::string own = pending_->path().substr(dir.size() + 1);
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name.starts_with(prefix) && name != own)
+                names.push_back(name);
+        }
+        closedir(d);
+    }
+    for (const std::string& name : names) {
+        auto left = PendingRecords::adopt(dir + "/" + name);
+        if (!left)
+            continue; // its process still runs
+        std::int64_t from = 0;
+        {
+            std::lock_guard lock(writeMutex_);
+            if (!writer_)
+                return;
+            Statement mark(writer_, "SELECT upto FROM merged WHERE file = ?1");
+            mark.text(1, name);
+            if (mark.step() == SQLITE_ROW)
+                from = sqlite3_column_int64(mark.stmt, 0);
+        }
+        const std::uint64_t to = left->written();
+        std::vector<Entry> entries;
+        if (static_cast<std::uint64_t>(from) < to)
+            left->read(static_cast<std::uint64_t>(from), to, entries);
+        if (!entries.empty() && !write(entries, name, to))
+            continue; // kept for a later try
+        left->remove();
+        std::lock_guard lock(writeMutex_);
+        if (writer_) {
+            Statement forget(writer_, "DELETE FROM merged WHERE file = ?1");
+            forget.text(1, name);
+            forget.step();
+        }
+    }
+}
+
+void SqlArea::flush() {
+    if (!pending_ || !merger_.joinable())
+        return;
+    const std::uint64_t target = pending_->written();
+    std::unique_lock lock(mergeMutex_);
+    const std::uint64_t failures = failedMerges_;
+    readerWaits_ = true;
+    wake_.notify_one();
+    merged_.wait_for(lock, std::chrono::milliseconds(BusyTimeoutMs + 2000), [&] {
+        return (leftoversDone_ && mergedTo_ >= target) || failedMerges_ != failures;
+    });
+}
+
+sqlite3* SqlArea::reader() {
+    flush();
+    if (readerStale_.exchange(false)) {
+        std::lock_guard lock(writeMutex_);
+        closeReader();
+        if (memory_)
+            reader_ = writer_;
+        else if (writer_ && openReader() != SQLITE_OK)
+            closeReader();
+    }
+    return reader_;
 }
 
 } // namespace tarnwick::oracle::sqlite

@@ -6,12 +6,16 @@
 //
 // The record is a SQLite database of its own, one per database file, under
 // $XDG_DATA_HOME/tarnwick/sqlarea/ (by default ~/.local/share/tarnwick/
-// sqlarea/), never the user's database: write-ahead log, a busy timeout, and
-// one small transaction per statement recorded. So several processes merge
-// their statements and counts, a killed process loses at most the statement
-// it was recording, and nothing of the record is held in memory: readers
-// (the SYS.V_$SQLAREA and ALL_USERS tables of the dictionary) query the
-// file through reader(). The directory is made 0700, the file 0600 (its
+// sqlarea/), never the user's database: write-ahead log and a busy timeout,
+// so several processes merge their statements and counts. Recording a
+// statement costs the statement's caller a copy into a file mapped in memory
+// beside the record (PendingRecords); a thread of the record's own merges
+// those into the record moments later, many in one transaction. A killed
+// process thus loses at most the statement it was recording: what it left
+// is merged by the next process that opens the record, once. Nothing of the
+// record is held in memory: readers (the SYS.V_$SQLAREA and ALL_USERS tables
+// of the dictionary) query the file through reader(), which first waits for
+// what was recorded before. The directory is made 0700, the files 0600 (the
 // log files take the same mode).
 //
 // Faults: a file SQLite calls corrupt or not a database, or something other
@@ -19,19 +23,29 @@
 // "<name>.damaged-<time>", with its log files) and a new record started. A
 // record that cannot be written (no directory, a read-only one, a full
 // disk) is reported once per file and process through the notice handler;
-// the statements still run. Without a usable directory the record lives in
-// memory for the session.
+// the statements still run, and what could not be merged stays in its file
+// for a later try, by this process or the next. Without a usable directory
+// the record lives in memory for the session, written as statements run.
 //
 // Bounds: at most MaxStatements entries (the least recently run go first)
 // and MaxTextBytes per text (a longer text is recorded by its beginning).
 // Execution counts stop at the largest 64-bit integer.
 //
 // Thread: one thread at a time (the connection's call lock), except
-// setNoticeHandler, for start-up.
+// setNoticeHandler, for start-up. The notice handler may be called on the
+// record's own thread.
+#include "PendingRecords.h"
+
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 struct sqlite3;
 
@@ -65,13 +79,14 @@ public:
     void logOn(const std::string& user);
     void record(std::string_view text);
 
-    // The connection to read the record on, tables
+    // The connection to read the record on, after what was recorded before
+    // has been merged (or the merge has failed); tables
     //   statements(id, hash, sql_text, first_load_time, parsing_user_id,
     //              executions, last_run)  hash = textHash(sql_text)
     //   users(id, name, created)
     // Statements on it may outlive a later set-aside (the old file stays
     // readable until they end); null when there is no record at all.
-    sqlite3* reader() const { return reader_; }
+    sqlite3* reader();
     static std::int64_t textHash(std::string_view text);
 
     // Sets the record aside and starts a new one after a reader found it
@@ -79,20 +94,54 @@ public:
     void damaged();
 
 private:
+    using Entry = PendingRecords::Entry;
     enum class Open { Ok, Damaged, Unwritable };
     Open openFile();
+    Open openWriter();
+    int openReader();
     void openMemory();
-    void close();
+    void closeWriter();
+    void closeReader();
+    bool logOnWriter();
     void setAside();
-    bool recordOnce(std::string_view text, int& rc);
+    bool writeOnce(const std::vector<Entry>& entries, const std::string& pendingFile,
+                   std::uint64_t mergedTo, int& rc);
+    bool write(const std::vector<Entry>& entries, const std::string& pendingFile = {},
+               std::uint64_t mergedTo = 0);
     void notify(const std::string& what, const std::string& sqliteWords);
+    void notifyUnwritable(int rc);
+    void startMerging();
+    void mergeLoop();
+    bool mergeOwn();
+    void mergeLeftovers();
+    void flush();
 
     std::string path_;
     std::string lastWords_; // why the last open failed
-    std::string user_;
-    std::int64_t userId_ = 0;
+    std::string user_;      // under writeMutex_
+    std::atomic<std::int64_t> userId_{0};
+
+    // The writing connection, used by the merging thread and, for a logon,
+    // a set-aside or a record without pending file, by the caller's.
+    std::mutex writeMutex_;
     sqlite3* writer_ = nullptr;
+    bool memory_ = false;
+    // The caller's thread only; reopened there after the merging thread
+    // set the file aside.
     sqlite3* reader_ = nullptr; // writer_ itself in memory
+    std::atomic<bool> readerStale_{false};
+
+    std::unique_ptr<PendingRecords> pending_;
+    std::thread merger_;
+    std::mutex mergeMutex_;
+    std::condition_variable wake_;   // to the merging thread
+    std::condition_variable merged_; // from it
+    std::atomic<bool> mergerIdle_{false};
+    bool stopping_ = false;          // under mergeMutex_
+    bool leftoversDone_ = false;     // under mergeMutex_
+    bool readerWaits_ = false;       // under mergeMutex_
+    std::uint64_t mergedTo_ = 0;     // under mergeMutex_
+    std::uint64_t failedMerges_ = 0; // under mergeMutex_
 };
 
 } // namespace tarnwick::oracle::sqlite

@@ -131,6 +131,61 @@ TEST_F(SqlAreaFaults, AKilledProcessLosesAtMostTheStatementItWasRecording) {
     EXPECT_GE(std::stoi(single(*db, "SELECT COUNT(*) FROM SYS.V_$SQLAREA")), done);
 }
 
+TEST_F(SqlAreaFaults, WhatAKilledProcessLeftIsMergedOnceByTheProcessesAfterIt) {
+    constexpr int Statements = 200;
+    int toParent[2];
+    int toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    pid_t killed = startChild([&] {
+        close(toParent[0]);
+        close(toChild[1]);
+        auto db = sqlite::open(scratch.connectString(), "scott/pw");
+        char go;
+        if (write(toParent[1], "+", 1) != 1 || read(toChild[0], &go, 1) != 1)
+            return 3;
+        for (int k = 0; k < Statements; ++k)
+            db->openQuery("SELECT 'LEFT' FROM DUAL", {});
+        if (write(toParent[1], "+", 1) != 1)
+            return 3;
+        pause();
+        return 0;
+    });
+    close(toParent[1]);
+    close(toChild[0]);
+    char mark;
+    ASSERT_EQ(read(toParent[0], &mark, 1), 1); // logged on
+    // Another process holds the record while the child runs, so nothing of
+    // the child's is merged before it is killed.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(historyFile().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(write(toChild[1], "+", 1), 1);
+    ASSERT_EQ(read(toParent[0], &mark, 1), 1); // statements run
+    kill(killed, SIGKILL);
+    EXPECT_EQ(exitStatus(killed), 128 + SIGKILL);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    close(toParent[0]);
+    close(toChild[1]);
+
+    // Three processes open the record at once; each may find the file.
+    std::vector<pid_t> children;
+    for (int k = 0; k < 3; ++k)
+        children.push_back(startChild([&] {
+            auto db = sqlite::open(scratch.connectString(), "scott/pw");
+            return single(*db, "SELECT COUNT(*) FROM SYS.V_$SQLAREA") == "(none)" ? 5 : 0;
+        }));
+    for (pid_t child : children)
+        EXPECT_EQ(exitStatus(child), 0);
+    auto db = sqlite::open(scratch.connectString(), "scott/pw");
+    EXPECT_EQ(executions(*db, "SELECT 'LEFT' FROM DUAL"), std::to_string(Statements));
+    int pendingFiles = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(historyFile()).parent_path()))
+        pendingFiles += entry.path().string().starts_with(historyFile() + ".pending-");
+    EXPECT_EQ(pendingFiles, 1); // this process's own
+}
+
 TEST_F(SqlAreaFaults, ADamagedFileIsSetAsideAndANewHistoryStarted) {
     struct Case {
         const char* what;
@@ -226,6 +281,9 @@ TEST_F(SqlAreaFaults, AnUnwritableHistoryIsSaidOnceAndStatementsStillRun) {
                               {});
                 ++ran;
             }
+            // Reading the record waits for what was recorded, or for its
+            // failure.
+            single(*db, "SELECT COUNT(*) FROM SYS.V_$SQLAREA");
             std::string line = std::to_string(ran) + " " + std::to_string(told.size()) + " " +
                                (told.empty() ? "" : told[0]);
             return write(report[1], line.data(), line.size()) == static_cast<ssize_t>(line.size())
@@ -245,6 +303,7 @@ TEST_F(SqlAreaFaults, AnUnwritableHistoryIsSaidOnceAndStatementsStillRun) {
 TEST_F(SqlAreaFaults, ATamperedCountStopsAtTheLargestInteger) {
     auto db = sqlite::open(scratch.connectString(), "scott/pw");
     db->openQuery("SELECT 1 FROM DUAL", {});
+    ASSERT_EQ(executions(*db, "SELECT 1 FROM DUAL"), "1");
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(historyFile().c_str(), &raw), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(raw, "UPDATE statements SET executions = 9223372036854775807", nullptr,
@@ -264,8 +323,16 @@ TEST_F(SqlAreaFaults, TheFilesArePrivateToTheUser) {
         std::string path;
         mode_t mode;
     };
-    for (const Expected& e : {Expected{fs::path(file).parent_path().string(), 0700},
-                              Expected{file, 0600}, Expected{file + "-wal", 0600}}) {
+    std::vector<Expected> expected{Expected{fs::path(file).parent_path().string(), 0700},
+                                   Expected{file, 0600}, Expected{file + "-wal", 0600}};
+    int pendingFiles = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
+        if (entry.path().string().starts_with(file + ".pending-")) {
+            expected.push_back({entry.path().string(), 0600});
+            ++pendingFiles;
+        }
+    EXPECT_EQ(pendingFiles, 1);
+    for (const Expected& e : expected) {
         struct stat st {};
         ASSERT_EQ(stat(e.path.c_str(), &st), 0) << e.path;
         EXPECT_EQ(st.st_mode & 0777, e.mode) << e.path;
