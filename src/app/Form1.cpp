@@ -19,6 +19,7 @@
 #include "TextEncoding.h"
 #include "ToolBarMnemonics.h"
 #include "UserDialogs.h"
+#include "WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -30,6 +31,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -40,6 +42,11 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarnwick {
 
 namespace {
+
+// The window's outer size, frame included, when first shown.
+const QSize OuterSize(654, 528);
+// The editor's top edge in the client area, below the tool bar.
+constexpr int EditorTop = 30;
 
 // One line of the menu bar's table: an item and its handler, a separator,
 // or a menu of further lines.
@@ -86,9 +93,10 @@ Form1::Form1(SharedState& state, UserDialogs& dialogs, SettingsStore& settings, 
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Tarnwick"_s);
     setFont(fonts::windowFont());
-    // The outer size; fitInitialOuterSize() takes the frame off once the
-    // window system has added one.
-    resize(654, 528);
+    // The outer size; WindowPlacement takes the frame off once the window
+    // manager has added one, and keeps the window on its screen.
+    resize(OuterSize);
+    new WindowPlacement(*this, nullptr, OuterSize);
 
     // The tool bar sits at the top of the client area and the editor is
     // placed by FormResize, not by a layout: the client widget lays out the
@@ -340,9 +348,12 @@ void Form1::FormCreate() {
     settings_.load(state_);
 }
 
+// The editor fills the client area below the tool bar, down to the status
+// bar: what the outer size less 8 x 101 is on Windows' frame, whatever frame
+// the window manager draws.
 void Form1::FormResize() {
-    QRect outer = frameGeometry();
-    editor_->setGeometry(0, 30, outer.width() - 8, outer.height() - 101);
+    const QWidget* client = centralWidget();
+    editor_->setGeometry(0, EditorTop, client->width(), std::max(0, client->height() - EditorTop));
 }
 
 bool Form1::FormClose() {
@@ -379,25 +390,7 @@ bool Form1::FormClose() {
 
 void Form1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    fitInitialOuterSize();
     FormResize();
-}
-
-void Form1::moveEvent(QMoveEvent* event) {
-    QMainWindow::moveEvent(event);
-    fitInitialOuterSize();
-}
-
-// resize() sets the inner size, and the frame is known only after the window
-// manager has framed the shown window (it comes with a move or a resize).
-// Then, once, the inner size is set so that the outer size is 654 x 528;
-// without a frame (no window manager) the two are the same already.
-void Form1::fitInitialOuterSize() {
-    QSize frame = frameGeometry().size() - size();
-    if (initialSizeFitted_ || frame.isNull())
-        return;
-    initialSizeFitted_ = true;
-    resize(QSize(654, 528) - frame);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

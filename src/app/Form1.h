@@ -93,7 +93,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -104,7 +103,6 @@ private:
     // False when the user keeps the window open after a failed save.
     bool FormClose();
     void RichEdit1SelectionChange();
-    void fitInitialOuterSize();
 
     void buildMenuBar();
     void buildToolBar(QToolBar* bar);
@@ -132,7 +130,6 @@ private:
     bool closed_ = false;
     bool terminating_ = false;
     bool saveFailed_ = false;
-    bool initialSizeFitted_ = false;
 };
 
 } // namespace tarnwick

@@ -46,6 +46,10 @@ void WindowPlacement::checkFramed() {
 
 void WindowPlacement::keepOnScreen() {
     const QWidget* anchor = anchor_ ? anchor_.data() : &window_;
+    // A window of its own that nobody has placed yet is placed by the
+    // window system; once framed it is moved only if that left it off screen.
+    if (anchor == &window_ && !framed_ && !window_.testAttribute(Qt::WA_Moved))
+        return;
     QScreen* screen = anchor->screen();
     if (!screen)
         return;

@@ -12,7 +12,9 @@
 //   known, it is moved so that its outer rectangle lies wholly in the
 //   available area of the screen that shows the anchor window (the main
 //   window). Shown the first time, it starts a little below and right of
-//   the anchor's top-left corner. A window larger than the area keeps its
+//   the anchor's top-left corner. A window without an anchor (the main
+//   window itself) is first placed by the window system and only moved
+//   onto its own screen where that left it off. A window larger than the area keeps its
 //   top-left corner in it. A window the user has moved stays where it is
 //   as long as it is wholly on that screen.
 // Thread: user-interface thread.

@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 #include <stdexcept>
@@ -95,10 +96,25 @@ void Form1Test::resizePlacesEditor() {
     Form1Harness h;
     tarnwick::Form1& form = h.start();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // The editor fills the client area from 30 px below the menu bar down to
+    // the status bar, across the whole width: no band on either side, from
+    // the first show on.
+    QWidget* editor = form.RichEdit1();
+    auto editorFillsClientArea = [&] {
+        QCOMPARE(editor->geometry().topLeft(), QPoint(0, 30));
+        QCOMPARE(editor->mapTo(&form, QPoint(0, 0)).y(),
+                 form.menuBar()->geometry().bottom() + 1 + 30);
+        QCOMPARE(editor->mapTo(&form, editor->rect().bottomRight()) + QPoint(1, 1),
+                 QPoint(form.width(), form.statusBar()->y()));
+    };
+    editorFillsClientArea();
+    QTRY_COMPARE(form.frameGeometry().size(), QSize(654, 528));
+    editorFillsClientArea();
     // resize() sets the inner size; the window's outer size includes its frame.
     form.resize(QSize(800, 600) - (form.frameGeometry().size() - form.size()));
     QTRY_COMPARE(form.frameGeometry().size(), QSize(800, 600));
-    QCOMPARE(form.RichEdit1()->geometry(), QRect(0, 30, 792, 499));
+    editorFillsClientArea();
+    QVERIFY(editor->height() > 450);
 }
 
 // The result, table layout and history windows: their sizes, their title
@@ -127,8 +143,11 @@ void Form1Test::otherWindowsSizesButtonsAndScreen() {
         Qt::WindowFlags flags = w.widget->windowFlags();
         if (w.fixed) {
             QCOMPARE(w.widget->minimumSize(), w.widget->maximumSize());
+            // The hints are the whole set of buttons: minimise and close.
+            QVERIFY(flags & Qt::CustomizeWindowHint);
             QVERIFY(flags & Qt::WindowMinimizeButtonHint);
-            QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+            QVERIFY(flags & Qt::WindowCloseButtonHint);
+            QVERIFY(!(flags & (Qt::WindowMaximizeButtonHint | Qt::WindowFullscreenButtonHint)));
         }
         for (QPoint at : offScreen) {
             w.widget->hide();

@@ -4,6 +4,7 @@
 #include "CommandGuard.h"
 #include "DictionaryQueries.h"
 #include "EditorBytes.h"
+#include "FixedWindowFlags.h"
 #include "Fonts.h"
 #include "NameList.h"
 #include "Sjis.h"
@@ -22,9 +23,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarnwick::dictionary {
 
 Form3::Form3(DictionaryContext context, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      context_(context) {
+    : QWidget(parent, FixedWindowFlags), context_(context) {
     setObjectName(u"Form3"_s);
     setWindowTitle(u"ﾃｰﾌﾞﾙﾚｲｱｳﾄ"_s);
     setFont(fonts::windowFont());

@@ -6,6 +6,7 @@
 #include "Cp932.h"
 #include "DictionaryQueries.h"
 #include "EditorBytes.h"
+#include "FixedWindowFlags.h"
 #include "Fonts.h"
 #include "NameList.h"
 #include "Sjis.h"
@@ -48,9 +49,7 @@ std::string_view entryText(std::string_view bytes) {
 } // namespace
 
 Form4::Form4(DictionaryContext context, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      context_(context) {
+    : QWidget(parent, FixedWindowFlags), context_(context) {
     setObjectName(u"Form4"_s);
     setWindowTitle(u"SQL実行履歴"_s);
     setFont(fonts::windowFont());
