@@ -2,9 +2,12 @@
 
 #include "EditorBytes.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <algorithm>
@@ -127,6 +130,43 @@ void SqlEditor::dropOverlays() {
     setExtraSelections({});
 }
 
+void SqlEditor::takeHistoryStep(HistoryStep step) {
+    dropOverlays();
+    if (step == HistoryStep::Undo)
+        undo();
+    else
+        redo();
+}
+
+QMenu* SqlEditor::contextMenu(const QPoint& position) {
+    QMenu* menu = createStandardContextMenu(position);
+    const struct {
+        const char* name;
+        HistoryStep step;
+    } steps[] = {{"edit-undo", HistoryStep::Undo}, {"edit-redo", HistoryStep::Redo}};
+    for (const auto& s : steps) {
+        QAction* standard = menu->findChild<QAction*>(QLatin1StringView(s.name));
+        if (!standard)
+            continue;
+        // The standard item takes the widget's own step: put one that takes
+        // ours, looking the same, in its place.
+        auto* own = new QAction(standard->icon(), standard->text(), menu);
+        own->setObjectName(standard->objectName());
+        own->setEnabled(standard->isEnabled());
+        connect(own, &QAction::triggered, this, [this, step = s.step] { takeHistoryStep(step); });
+        menu->insertAction(standard, own);
+        menu->removeAction(standard);
+        delete standard;
+    }
+    return menu;
+}
+
+void SqlEditor::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = contextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
 void SqlEditor::updateTabStops() {
     setTabStopDistance(TabStopCharacters * QFontMetricsF(font()).horizontalAdvance(u' '));
 }
@@ -167,8 +207,12 @@ void SqlEditor::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
-        dropOverlays(); // an undo step may hold a whole text
+    const bool undo = event->matches(QKeySequence::Undo);
+    if ((undo || event->matches(QKeySequence::Redo)) && !isReadOnly()) {
+        takeHistoryStep(undo ? HistoryStep::Undo : HistoryStep::Redo);
+        event->accept();
+        return;
+    }
     EditGroup group(textCursor(), nearEscapedLeadByte());
     bool changed = false;
     QString text = representable(encoding_, event->text(), &changed);

@@ -32,11 +32,23 @@ public:
     // Half-width characters from one tab stop to the next.
     static constexpr int TabStopCharacters = 7;
 
+    // Undoes or redoes one step of the edit history, for the keys and the
+    // right-click menu alike: the display overlays (the syntax colours) go
+    // first, since one step may replace the whole text.
+    enum class HistoryStep { Undo, Redo };
+    void takeHistoryStep(HistoryStep step);
+
+    // The right-click menu at `position` (viewport coordinates): the
+    // standard one, whose Undo and Redo take their step as above. The
+    // caller owns it.
+    QMenu* contextMenu(const QPoint& position);
+
 protected:
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:

@@ -72,6 +72,7 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::Show:
         keepOnScreen();
+        checkFramed(); // a platform may know the frame at once
         if (!framed_) {
             watchTicks_ = 0;
             frameWatch_.start();

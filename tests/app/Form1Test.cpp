@@ -477,7 +477,7 @@ void Form1Test::qtTextsInJapanese() {
     tarnwick::installJapaneseTranslations(*QCoreApplication::instance());
     Form1Harness h;
     tarnwick::Form1& form = h.start();
-    std::unique_ptr<QMenu> menu(form.RichEdit1()->createStandardContextMenu());
+    std::unique_ptr<QMenu> menu(form.RichEdit1()->contextMenu(QPoint(1, 1)));
     QVERIFY2(menu->actions().value(0)->text().startsWith(u"元に戻す"_s),
              qPrintable(menu->actions().value(0)->text()));
 }

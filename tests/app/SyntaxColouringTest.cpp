@@ -12,10 +12,12 @@
 #include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <functional>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using tarnwick::EditorBytes;
@@ -77,6 +79,7 @@ private slots:
     void editsRecolourWhatFollowsAndOnlyWhatIsShown();
     void menuItemSwitchesBothWindows();
     void colouringChangesOnlyTheDisplay();
+    void historyStepsDropTheColoursFirst();
 };
 
 void SyntaxColouringTest::coloursLandOnTheCharacters() {
@@ -268,6 +271,56 @@ void SyntaxColouringTest::colouringChangesOnlyTheDisplay() {
     both([](Form1Harness& h) { h.form->RichEdit1()->redo(); }, "redo");
     both([](Form1Harness& h) { action(*h.form, "K1")->trigger(); }, "switch");
     both([](Form1Harness& h) { QTest::keyClicks(h.form->RichEdit1(), u"x"_s); }, "type again");
+}
+
+// A step of the edit history may replace the whole text; the colours, whose
+// cursors Qt would move along line by line, are gone before it, whether the
+// step comes from the keys or from the right-click menu.
+void SyntaxColouringTest::historyStepsDropTheColoursFirst() {
+    Form1Harness h;
+    tarnwick::Form1& form = h.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    tarnwick::SqlEditor& editor = *form.RichEdit1();
+    using Step = tarnwick::SqlEditor::HistoryStep;
+    const struct {
+        const char* path;
+        std::function<void(Step)> take;
+    } paths[] = {
+        {"keys",
+         [&](Step step) {
+             QTest::keySequence(&editor,
+                                step == Step::Undo ? QKeySequence::Undo : QKeySequence::Redo);
+         }},
+        {"menu",
+         [&](Step step) {
+             std::unique_ptr<QMenu> menu(editor.contextMenu(QPoint(1, 1)));
+             auto* item =
+                 menu->findChild<QAction*>(step == Step::Undo ? u"edit-undo"_s : u"edit-redo"_s);
+             QVERIFY(item && item->isEnabled());
+             item->trigger();
+         }},
+    };
+    int changes = 0;
+    int changesUnderColours = 0;
+    connect(editor.document(), &QTextDocument::contentsChange, &editor, [&] {
+        ++changes;
+        if (!editor.extraSelections().isEmpty())
+            ++changesUnderColours;
+    });
+    for (const auto& p : paths) {
+        h.setText(manyLines(200, "select 'a' from dual"));
+        action(form, "N8")->trigger(); // upper case: one step for the whole text
+        const std::string upper = h.text();
+        for (Step step : {Step::Undo, Step::Redo}) {
+            paint(editor);
+            QVERIFY2(!editor.extraSelections().isEmpty(), p.path);
+            changes = changesUnderColours = 0;
+            p.take(step);
+            QVERIFY2(changes > 0, p.path);
+            QVERIFY2(changesUnderColours == 0, p.path);
+            QVERIFY2((h.text() == upper) == (step == Step::Redo), p.path);
+        }
+    }
 }
 
 QTEST_MAIN(SyntaxColouringTest)
