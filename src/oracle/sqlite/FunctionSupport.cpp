@@ -1,5 +1,7 @@
 #include "FunctionSupport.h"
 
+#include "ExactNumber.h"
+
 #include "Cp932Utf8.h"
 #include "DatabaseError.h"
 #include "DateMath.h"
@@ -51,15 +53,20 @@ std::optional<Number> numberOf(sqlite3_value* v) {
         return Number{true, sqlite3_value_int64(v), 0};
     case SQLITE_FLOAT:
         return Number{false, 0, sqlite3_value_double(v)};
-    case SQLITE_TEXT:
+    case SQLITE_TEXT: {
+        ParsedNumber parsed;
         try {
-            auto parsed = parseNumber(rawText(v));
-            if (const auto* i = std::get_if<std::int64_t>(&parsed))
-                return Number{true, *i, 0};
-            return Number{false, 0, std::get<double>(parsed)};
+            parsed = parseNumber(rawText(v));
         } catch (const NumberFormatError&) {
             return std::nullopt;
         }
+        if (const auto* i = std::get_if<std::int64_t>(&parsed))
+            return Number{true, *i, 0};
+        // A number with more digits than a double keeps: refused, not rounded.
+        if (!fitsExactly(rawText(v)))
+            throw NumberFormatError(tooManyDigitsMessage("数値 " + std::string(rawText(v)) + " "));
+        return Number{false, 0, std::get<double>(parsed)};
+    }
     default:
         return std::nullopt;
     }

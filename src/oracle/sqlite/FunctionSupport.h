@@ -6,7 +6,8 @@
 // - dateOf(): a value is a date when it carries DateSubtype or is text that
 //   reads as an ISO date (DateFormat.h); nothing else is.
 // - numberOf(): integers and reals, and text that reads as a number; not a
-//   date, a blob or other text.
+//   date, a blob or other text. Text with more significant digits than the
+//   engine keeps exactly (ExactNumber.h) throws NumberFormatError.
 // - textOf(): the text Oracle would convert a value to: numbers in
 //   numberText() form, text as it stands.
 // - resultText(): a zero-length result is NULL, as in Oracle.

@@ -2,6 +2,7 @@
 // and dates, ROUND/TRUNC of numbers and dates, MOD, TO_NUMBER, TO_CHAR,
 // GREATEST, LEAST.
 #include "DateMath.h"
+#include "ExactNumber.h"
 #include "FunctionSupport.h"
 #include "NumberFormat.h"
 #include "OracleFunctions.h"
@@ -31,6 +32,14 @@ Number integer(std::int64_t i) {
     return Number{true, i, 0};
 }
 
+// The exact result, or the refusal of one with more digits than the engine
+// keeps.
+Number exact(const std::optional<Number>& n) {
+    if (!n)
+        throw NumberFormatError(tooManyDigitsMessage("計算結果"));
+    return *n;
+}
+
 void add(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (isNull(argv[0]) || isNull(argv[1]))
         return sqlite3_result_null(ctx);
@@ -49,7 +58,7 @@ void add(sqlite3_context* ctx, int, sqlite3_value** argv) {
         if (a.integral && b.integral && !__builtin_add_overflow(a.integer, b.integer, &sum))
             resultNumber(ctx, integer(sum));
         else
-            resultNumber(ctx, real(a.value() + b.value()));
+            resultNumber(ctx, exact(exactSum(a, b, false)));
     });
 }
 
@@ -79,7 +88,21 @@ void subtract(sqlite3_context* ctx, int, sqlite3_value** argv) {
         if (a.integral && b.integral && !__builtin_sub_overflow(a.integer, b.integer, &difference))
             resultNumber(ctx, integer(difference));
         else
-            resultNumber(ctx, real(a.value() - b.value()));
+            resultNumber(ctx, exact(exactSum(a, b, true)));
+    });
+}
+
+void multiply(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0]) || isNull(argv[1]))
+        return sqlite3_result_null(ctx);
+    guarded(ctx, [&] {
+        Number a = requireNumber(argv[0]);
+        Number b = requireNumber(argv[1]);
+        std::int64_t product;
+        if (a.integral && b.integral && !__builtin_mul_overflow(a.integer, b.integer, &product))
+            resultNumber(ctx, integer(product));
+        else
+            resultNumber(ctx, exact(exactProduct(a, b)));
     });
 }
 
@@ -211,9 +234,12 @@ void toNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
         if (argc == 1 && sqlite3_value_type(argv[0]) != SQLITE_TEXT)
             return resultNumber(ctx, requireNumber(argv[0]));
-        auto parsed = parseNumber(textOf(argv[0]), argc > 1 ? textOf(argv[1]) : std::string());
+        std::string text = textOf(argv[0]);
+        auto parsed = parseNumber(text, argc > 1 ? textOf(argv[1]) : std::string());
         if (const auto* i = std::get_if<std::int64_t>(&parsed))
             resultNumber(ctx, integer(*i));
+        else if (significantDigits(text) > ExactDigits)
+            throw NumberFormatError(tooManyDigitsMessage("数値 " + text + " "));
         else
             resultNumber(ctx, real(std::get<double>(parsed)));
     });
@@ -276,13 +302,21 @@ void least(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 void registerNumberFunctions(sqlite3* db) {
     static constexpr FunctionDef functions[] = {
-        {"ora_add", 2, true, add},        {"ora_sub", 2, true, subtract},
-        {"ora_div", 2, true, divide},     {"ROUND", 1, true, round},
-        {"ROUND", 2, true, round},        {"TRUNC", 1, true, trunc},
-        {"TRUNC", 2, true, trunc},        {"MOD", 2, true, mod},
-        {"TO_NUMBER", 1, true, toNumber}, {"TO_NUMBER", 2, true, toNumber},
-        {"TO_CHAR", 1, true, toChar},     {"TO_CHAR", 2, true, toChar},
-        {"GREATEST", -1, true, greatest}, {"LEAST", -1, true, least},
+        {"ora_add", 2, true, add},
+        {"ora_sub", 2, true, subtract},
+        {"ora_div", 2, true, divide},
+        {"ora_mul", 2, true, multiply},
+        {"ROUND", 1, true, round},
+        {"ROUND", 2, true, round},
+        {"TRUNC", 1, true, trunc},
+        {"TRUNC", 2, true, trunc},
+        {"MOD", 2, true, mod},
+        {"TO_NUMBER", 1, true, toNumber},
+        {"TO_NUMBER", 2, true, toNumber},
+        {"TO_CHAR", 1, true, toChar},
+        {"TO_CHAR", 2, true, toChar},
+        {"GREATEST", -1, true, greatest},
+        {"LEAST", -1, true, least},
     };
     registerFunctions(db, functions);
 }

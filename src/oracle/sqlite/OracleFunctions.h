@@ -5,8 +5,8 @@
 // - NVL, NVL2, DECODE;
 // - dates (DateFunctions.cpp): SYSDATE, TO_DATE, ADD_MONTHS, MONTHS_BETWEEN,
 //   LAST_DAY, NEXT_DAY, ora_extract (EXTRACT);
-// - numbers (NumberFunctions.cpp): ora_add, ora_sub, ora_div (the + - /
-//   operators, StatementText.h), ROUND and TRUNC of numbers and dates, MOD,
+// - numbers (NumberFunctions.cpp): ora_add, ora_sub, ora_mul, ora_div (the
+//   + - * / operators, StatementText.h), ROUND and TRUNC of numbers and dates, MOD,
 //   TO_NUMBER, TO_CHAR (date and number format models), GREATEST, LEAST;
 // - text (TextFunctions.cpp): SUBSTR, LENGTH, LENGTHB, REPLACE, TRIM,
 //   LTRIM, RTRIM, ora_trim (TRIM ... FROM), LPAD, RPAD, INITCAP, TRANSLATE,

@@ -4,6 +4,7 @@
 #include "Cp932Utf8.h"
 #include "DateFormat.h"
 #include "DateMath.h"
+#include "ExactNumber.h"
 #include "SequenceStatement.h"
 #include "SqlLexer.h"
 
@@ -347,24 +348,16 @@ private:
             return None;
         Chain chain;
         chain.operands.push_back({k, e});
-        bool rewrite = false;
         while (e < end && tokens_[e].kind == TokenKind::Operator && isArithmetic(text(e))) {
             size_t next = operandEnd(e + 1, end);
             if (next == None)
                 break;
-            rewrite = rewrite || text(e) != "*";
             chain.operators.push_back(e);
             chain.operands.push_back({e + 1, next});
             e = next;
         }
         if (chain.operators.empty())
             return None;
-        if (!rewrite) {
-            // Nothing to change between the operands; their insides may.
-            for (size_t item = k; item < e;)
-                item = emitItem(item, e);
-            return e;
-        }
         copyTo(startOf(k));
         emitAdditive(chain, 0, chain.operands.size() - 1);
         pos_ = tokens_[e - 1].end();
@@ -394,18 +387,12 @@ private:
             return;
         }
         size_t anchor = c.operators[hi - 1];
-        if (text(anchor) == "*") {
-            emitMultiplicative(c, lo, hi - 1);
-            write(" * ", anchor);
-        } else {
-            write("ora_div(", anchor);
-            emitMultiplicative(c, lo, hi - 1);
-            write(", ", anchor);
-        }
+        write(text(anchor) == "*" ? "ora_mul(" : "ora_div(", anchor);
+        emitMultiplicative(c, lo, hi - 1);
+        write(", ", anchor);
         auto [b, e] = c.operands[hi];
         emitOperand(b, e);
-        if (text(anchor) == "/")
-            write(")", anchor);
+        write(")", anchor);
     }
 
     // An operand as an argument of a rewritten operator: what stood before
@@ -454,6 +441,10 @@ private:
             if (next != None)
                 return next;
         }
+        if (t.kind == TokenKind::Number && !fitsExactly(text(k)) &&
+            !(unaryMinus(k) && fitsExactly("-" + std::string(text(k)))))
+            throw RefusedStatement(tooManyDigitsMessage("数値 " + std::string(text(k)) + " "),
+                                   t.start);
         if (t.kind != TokenKind::Word) {
             copyTo(t.end());
             return k + 1;
@@ -523,6 +514,17 @@ private:
         }
         copyTo(t.end());
         return k + 1;
+    }
+
+    // Whether the number at k follows a "-" that is a sign, not a subtraction.
+    bool unaryMinus(size_t k) const {
+        if (k == 0 || !is(k - 1, "-"))
+            return false;
+        if (k == 1)
+            return true;
+        const Token& before = tokens_[k - 2];
+        return before.kind == TokenKind::Operator || is(k - 2, "(") || is(k - 2, ",") ||
+               (before.kind == TokenKind::Word && isClauseWord(text(k - 2)));
     }
 
     bool isName(size_t k) const {

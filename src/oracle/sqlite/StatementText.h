@@ -5,11 +5,14 @@
 // toSqliteText() converts to UTF-8 and rewrites, token by token (SqlLexer.h:
 // literals, comments, quoted names and Japanese names are never looked
 // into), what SQLite would read differently from Oracle:
-// - arithmetic: "a + b", "a - b", "a / b" and "a || b" become calls of
-//   ora_add, ora_sub, ora_div and ora_concat (OracleFunctions.h), in
-//   Oracle's precedence (* and / before + - ||, left to right), so dates
-//   add days, a date minus a date gives days, 7/2 is 3.5 and NULL || 'a'
-//   is 'a'; "*" stays SQLite's;
+// - arithmetic: "a + b", "a - b", "a * b", "a / b" and "a || b" become
+//   calls of ora_add, ora_sub, ora_mul, ora_div and ora_concat
+//   (OracleFunctions.h), in Oracle's precedence (* and / before + - ||,
+//   left to right), so dates add days, a date minus a date gives days, 7/2
+//   is 3.5, NULL || 'a' is 'a' and + - * are exact or refused
+//   (ExactNumber.h);
+// - a number literal the engine cannot hold exactly (more than 15
+//   significant digits, unless a whole number within 64 bits) is refused;
 // - '' (and N'') is NULL; N'x' is 'x';
 // - DATE '2024-01-31' and TIMESTAMP '2024-01-31 10:00:00' become dates
 //   (fractions of a second dropped); a malformed one is refused;

@@ -321,6 +321,46 @@ TEST_F(OracleExpressions, ConstructsItCannotEmulateAreRefusedAtTheirPosition) {
     }
 }
 
+// Numbers (Data Types, "NUMBER Data Type": up to 38 significant digits;
+// Arithmetic Operators): + - * are exact; what needs more than the 15
+// significant digits the engine keeps (a whole number within 64 bits
+// excepted) is refused, a literal at its position, never rounded.
+TEST_F(OracleExpressions, ArithmeticIsExactOrRefused) {
+    const Case exact[] = {
+        {"123456789012 * 0.001", "N:123456789.012"},
+        {"0.1 * 3", "N:.3"},
+        {"2.5 * 4 - 10", "N:0"},
+        {"1234567890123 * 1000", "N:1234567890123000"},
+        {"9223372036854775806 + 1", "N:9223372036854775807"},
+        {"-9223372036854775808 + 0", "N:-9223372036854775808"},
+        {"1E20 * 1E20", "N:1E+40"},
+        {"100000000000000000000 + 1E19", "N:110000000000000000000"},
+    };
+    for (const Case& c : exact) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(one(std::string("SELECT ") + c.expression + " FROM DUAL"), c.oracle);
+    }
+    const std::pair<std::u16string, std::u16string> refused[] = {
+        {u"SELECT '数' || (12345678901234567890123 + 1) FROM DUAL", u"12345678901234567890123"},
+        {u"SELECT 1.2345678901234567 FROM DUAL", u"1.2345678901234567"},
+        {u"SELECT 5 - 9223372036854775808 FROM DUAL", u"9223372036854775808"},
+        {u"SELECT 99999999999 * 99999999999 FROM DUAL", u""},
+        {u"SELECT 9223372036854775807 + 1 FROM DUAL", u""},
+        {u"SELECT 123456.789 * 987654.321 FROM DUAL", u""},
+        {u"SELECT 9007199254740993 + 0.5 FROM DUAL", u""},
+        {u"SELECT 0.000000000000000001 + 1000 FROM DUAL", u""},
+        {u"SELECT TO_NUMBER('12345678901234567890123') FROM DUAL", u""},
+    };
+    for (const auto& [statement, at] : refused) {
+        std::string text = sjis(statement);
+        SCOPED_TRACE(text);
+        EXPECT_THROW(db->execute(text, {}), DatabaseError);
+        EXPECT_NE(db->lastErrorText().find(sjis(u"15桁")), std::string::npos)
+            << db->lastErrorText();
+        EXPECT_EQ(db->lastErrorPos(), at.empty() ? 0 : static_cast<int>(text.find(sjis(at))));
+    }
+}
+
 // SQLite's own error positions still point into the text as written, after
 // the rewritten parts before them.
 TEST_F(OracleExpressions, ErrorPositionsPointIntoTheUsersText) {
