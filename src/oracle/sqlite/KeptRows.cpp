@@ -188,6 +188,7 @@ void KeptRows::enter(size_t index) {
         readAt_ = chunk.base;
     }
     readEnd_ = readAt_ + used;
+    readRowEnd_ = nullptr;
 }
 
 void KeptRows::readRow(std::vector<CellView>& cells) {
@@ -220,6 +221,7 @@ void KeptRows::readRow(std::vector<CellView>& cells) {
         }
         p += length;
     }
+    readRowEnd_ = p;
 }
 
 const char* KeptRows::skipRow(const char* p) const {
@@ -241,7 +243,10 @@ void KeptRows::next() {
         return;
     if (!readAt_)
         enter(readChunk_);
-    readAt_ = skipRow(readAt_);
+    // The row read last ends where its reading stopped; next() without a
+    // readRow() before it walks the row's cells.
+    readAt_ = readRowEnd_ ? readRowEnd_ : skipRow(readAt_);
+    readRowEnd_ = nullptr;
     if (readAt_ < readEnd_)
         return;
     Chunk& passed = chunks_[readChunk_];
@@ -272,7 +277,7 @@ void KeptRows::release() {
     rows_ = 0;
     at_ = end_ = rowStart_ = nullptr;
     readChunk_ = 0;
-    readAt_ = readEnd_ = nullptr;
+    readAt_ = readEnd_ = readRowEnd_ = nullptr;
 }
 
 } // namespace tarnwick::oracle::sqlite

@@ -115,6 +115,7 @@ private:
     size_t readChunk_ = 0;
     const char* readAt_ = nullptr;
     const char* readEnd_ = nullptr;
+    const char* readRowEnd_ = nullptr; // the end of the current row, once readRow() found it
     Chunk readBuffer_{nullptr, 0, 0, -1};
     // Dates at midnight with their time part again, for the current row.
     std::string dates_;
