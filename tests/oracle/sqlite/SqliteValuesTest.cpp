@@ -233,6 +233,29 @@ TEST_F(SqliteValues, RecordCountBeyondTheMemoryLimitReadsOnFromTheSpilledRows) {
     expectRowsFrom(*result, 2, 3000);
 }
 
+// Counted rows passed without being read, between rows that are read, in
+// memory and spilled: each row read is the one its position says.
+TEST_F(SqliteValues, CountedRowsPassedUnreadKeepTheirPlaces) {
+    fillRows(scratch, 3000);
+    for (size_t memoryLimit : {sqlite::SqliteResult::KeptBytesLimit, size_t{4096}}) {
+        SCOPED_TRACE("memory limit " + std::to_string(memoryLimit));
+        dynamic_cast<sqlite::SqliteConnection&>(*db).setResultMemoryLimit(memoryLimit);
+        auto result = db->openQuery("SELECT N, S FROM R ORDER BY N", {});
+        ASSERT_EQ(result->recordCount(), 3000);
+        std::vector<CellView> cells;
+        for (int n = 1; n <= 3000; ++n, result->moveNext()) {
+            if (n % 3 == 0)
+                continue;
+            result->readRow(cells);
+            if (n % 3 == 1)
+                result->readRow(cells); // read twice: still this row
+            ASSERT_EQ(cells[0].bytes, std::to_string(n));
+            ASSERT_EQ(result->value(1).bytes, sjis(u"行") + std::to_string(n));
+        }
+        EXPECT_TRUE(result->eof());
+    }
+}
+
 // T(ID, V VARCHAR2(80)) with rows 1.. WideRows, V the ID in 80 digits:
 // about 14 MB of kept rows, several chunks of them.
 constexpr int WideRows = 150000;
