@@ -14,6 +14,11 @@ constexpr const char* Columns =
     "SEQUENCE_NAME, START_WITH, INCREMENT_BY, MIN_VALUE, MAX_VALUE, CYCLE_FLAG, ORDER_FLAG, "
     "CACHE_SIZE, LAST_VALUE, LAST_NUMBER";
 
+// The compare-and-set write of a sequence's last number.
+const std::string UpdateSql = std::string("UPDATE ") + Table +
+                              " SET LAST_VALUE = ?, LAST_NUMBER = ? WHERE SEQUENCE_NAME = ? AND "
+                              "LAST_VALUE IS ?";
+
 SequenceNumber power10(int n) {
     SequenceNumber p = 1;
     while (n-- > 0)
@@ -36,7 +41,16 @@ public:
         if (int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr); rc != SQLITE_OK)
             fail(rc);
     }
-    ~Query() { sqlite3_finalize(stmt_); }
+    // A statement kept by its owner: reset, not finalized, at the end.
+    Query(sqlite3* db, sqlite3_stmt* kept) : db_(db), stmt_(kept), kept_(true) {}
+    ~Query() {
+        if (kept_) {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        } else {
+            sqlite3_finalize(stmt_);
+        }
+    }
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
 
@@ -94,6 +108,7 @@ private:
 
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool kept_ = false;
 };
 
 void exec(sqlite3* db, const std::string& sql) {
@@ -119,6 +134,8 @@ Sequences::Sequences(sqlite3* db, const std::string* user) : db_(db), user_(user
                                         nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw DatabaseError(cp932::toCp932("順序の関数を登録できません。"));
+    sqlite3_commit_hook(db, onCommit, this);
+    sqlite3_rollback_hook(db, onRollback, this);
     try {
         installViews();
     } catch (const SequenceStoreError& e) {
@@ -149,10 +166,29 @@ void Sequences::installViews() {
                   columns + ") AS SELECT tarnwick_user(), " + columns + " " + from + ";");
 }
 
-std::optional<Sequences::Definition> Sequences::load(const std::string& name) {
+Sequences::~Sequences() {
+    sqlite3_finalize(loadStatement_);
+    sqlite3_finalize(updateStatement_);
+}
+
+sqlite3_stmt* Sequences::kept(sqlite3_stmt*& slot, const std::string& sql) {
+    if (slot)
+        return slot;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &slot, nullptr);
+    if (rc == SQLITE_OK)
+        return slot;
+    std::string message = sqlite3_errmsg(db_);
     if (!hasTable())
-        return std::nullopt;
-    Query q(db_, std::string("SELECT ") + Columns + " FROM " + Table + " WHERE SEQUENCE_NAME = ?");
+        return nullptr;
+    throw SequenceStoreError(rc, message);
+}
+
+std::optional<Sequences::Definition> Sequences::load(const std::string& name) {
+    sqlite3_stmt* statement = kept(loadStatement_, std::string("SELECT ") + Columns + " FROM " +
+                                                       Table + " WHERE SEQUENCE_NAME = ?");
+    if (!statement)
+        return std::nullopt; // no sequence made in this file yet
+    Query q(db_, statement);
     q.bind(1, name);
     if (!q.step())
         return std::nullopt;
@@ -191,14 +227,41 @@ SequenceNumber Sequences::draw(const std::string& name) {
                               ".NEXTVAL goes below MINVALUE and cannot be instantiated）。");
             next = ascending ? d->minValue : d->maxValue;
         }
-        Query q(db_, std::string("UPDATE ") + Table +
-                         " SET LAST_VALUE = ?, LAST_NUMBER = ? WHERE SEQUENCE_NAME = ? AND "
-                         "LAST_VALUE IS ?");
+        Query q(db_, kept(updateStatement_, UpdateSql));
         q.bind(1, next).bind(2, next + d->increment).bind(3, name).bind(4, d->last);
         q.step();
         if (sqlite3_changes64(db_) == 1) {
             ++draws_;
+            auto [taken, first] = taken_.try_emplace(name, Taken{d->last, next, d->increment});
+            if (!first)
+                taken->second.last = next;
             return next;
+        }
+    }
+}
+
+int Sequences::onCommit(void* self) {
+    static_cast<Sequences*>(self)->taken_.clear();
+    return 0;
+}
+
+void Sequences::onRollback(void* self) {
+    auto& sequences = *static_cast<Sequences*>(self);
+    sequences.rolledBack_ = !sequences.taken_.empty();
+}
+
+void Sequences::restoreAfterRollback() {
+    if (!rolledBack_ || !sqlite3_get_autocommit(db_))
+        return;
+    rolledBack_ = false;
+    std::unordered_map<std::string, Taken> taken;
+    taken.swap(taken_); // the writes below commit
+    for (const auto& [name, t] : taken) {
+        try {
+            Query q(db_, kept(updateStatement_, UpdateSql));
+            q.bind(1, t.last).bind(2, t.last + t.increment).bind(3, name).bind(4, t.before);
+            q.step();
+        } catch (const SequenceStoreError&) {
         }
     }
 }

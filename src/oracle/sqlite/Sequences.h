@@ -15,7 +15,9 @@
 // new last number only where the row still holds the number it read, and
 // reads again when another connection came first; so two connections or
 // programs never get the same number. The write is part of the statement's
-// transaction (a ROLLBACK gives the numbers back, where Oracle would not).
+// transaction; when that transaction is rolled back, restoreAfterRollback()
+// writes the last numbers taken again (where no other connection took a
+// number meanwhile), so numbers are not given twice, as in Oracle.
 // Every number is written at once: CACHE is kept for the dictionary only.
 // One statement row evaluates each NEXTVAL reference once; references
 // k = 0, 1, ... of the same sequence in one statement give one number a row
@@ -52,6 +54,7 @@ public:
     // user: UTF-8, upper case; both must outlive this object. Registers the
     // functions and makes the dictionary views. Throws DatabaseError.
     Sequences(sqlite3* db, const std::string* user);
+    ~Sequences();
     Sequences(const Sequences&) = delete;
     Sequences& operator=(const Sequences&) = delete;
 
@@ -65,6 +68,13 @@ public:
     // SequenceStoreError), and
     // the statement's rows start afresh.
     void startStatement(const std::vector<SequenceUse>& uses);
+
+    // After a ROLLBACK of a transaction that took numbers: writes the last
+    // number of each sequence again, unless another connection has taken
+    // one since. Does nothing otherwise; the connection calls it after its
+    // rollback and before each statement. Errors are ignored (the numbers
+    // are then given again).
+    void restoreAfterRollback();
 
     // Numbers handed out so far: their writes count among SQLite's changes.
     std::uint64_t draws() const { return draws_; }
@@ -85,10 +95,23 @@ private:
         std::uint64_t rowReferences = 0; // bit k: reference k has the current number
     };
 
+    // The last number a sequence's row held before the transaction took
+    // one, and the last number taken in it.
+    struct Taken {
+        std::optional<SequenceNumber> before;
+        SequenceNumber last = 0;
+        SequenceNumber increment = 1;
+    };
+    static int onCommit(void* self);
+    static void onRollback(void* self);
+
     static void nextValue(sqlite3_context* ctx, int argc, sqlite3_value** argv);
     static void currentValue(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
     bool hasTable();
+    // The statement in `slot`, prepared on first use; null while the file
+    // has no table of sequences. Throws SequenceStoreError.
+    sqlite3_stmt* kept(sqlite3_stmt*& slot, const std::string& sql);
     std::optional<Definition> load(const std::string& name);
     SequenceNumber draw(const std::string& name);
     void checkOwner(const SequenceStatement& statement);
@@ -96,7 +119,11 @@ private:
     sqlite3* db_;
     const std::string* user_;
     std::unordered_map<std::string, SessionState> session_;
+    sqlite3_stmt* loadStatement_ = nullptr;
+    sqlite3_stmt* updateStatement_ = nullptr;
     std::uint64_t draws_ = 0;
+    std::unordered_map<std::string, Taken> taken_; // in the open transaction
+    bool rolledBack_ = false;
 };
 
 } // namespace tarnwick::oracle::sqlite

@@ -156,6 +156,7 @@ void SqliteConnection::rollback() {
     finishLiveResults();
     if (!sqlite3_get_autocommit(db_))
         run("ROLLBACK");
+    sequences_->restoreAfterRollback();
 }
 
 bool SqliteConnection::takesNumbers(const SqliteText& text) {
@@ -166,6 +167,7 @@ bool SqliteConnection::takesNumbers(const SqliteText& text) {
 }
 
 SqliteText SqliteConnection::rewrite(std::string_view statement) {
+    sequences_->restoreAfterRollback();
     SqliteText text;
     try {
         text = toSqliteText(statement);

@@ -193,8 +193,8 @@ TEST_F(SqliteSequences, OraclesErrorsAtTheirPositions) {
 }
 
 // A sequence lives in the file: another connection, now or later, goes on
-// from the last number; the dictionary shows it, TAB does not list its
-// table; two connections taking numbers at once never get the same one.
+// from the last number, also after a rollback; the dictionary shows it, TAB
+// does not list its table; two connections taking numbers at once never get the same one.
 TEST_F(SqliteSequences, NumbersAreKeptInTheFileAndNeverGivenTwice) {
     db->execute("CREATE SEQUENCE S START WITH 100", {});
     auto other = sqlite::open(scratch.connectString(), "scott/tiger");
@@ -204,9 +204,18 @@ TEST_F(SqliteSequences, NumbersAreKeptInTheFileAndNeverGivenTwice) {
     db.reset();
     db = sqlite::open(scratch.connectString(), "scott/tiger");
     EXPECT_EQ(next(*db), "103");
+    // A rolled-back transaction does not give its numbers back.
+    db->execute("CREATE TABLE U(K NUMBER)", {});
+    db->begin();
+    db->execute("INSERT INTO U VALUES (S.NEXTVAL)", {});
+    db->execute("INSERT INTO U SELECT S.NEXTVAL FROM U", {});
+    db->rollback();
+    EXPECT_EQ(column(*db, "SELECT S.CURRVAL FROM DUAL"), (Numbers{"105"}));
+    EXPECT_EQ(next(*other), "106");
+    db->execute("DROP TABLE U", {});
     EXPECT_EQ(column(*db, "SELECT SEQUENCE_NAME || ' ' || LAST_NUMBER || ' ' || CACHE_SIZE || ' ' "
                           "|| CYCLE_FLAG FROM USER_SEQUENCES"),
-              (Numbers{"S 104 20 N"}));
+              (Numbers{"S 107 20 N"}));
     EXPECT_EQ(column(*db, "SELECT SEQUENCE_OWNER FROM ALL_SEQUENCES"), (Numbers{"SCOTT"}));
     EXPECT_EQ(column(*db, "SELECT COUNT(*) FROM TAB"), (Numbers{"0"}));
     db->execute("DROP SEQUENCE S", {});
