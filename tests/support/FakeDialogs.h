@@ -6,6 +6,8 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
+
 namespace tarnwick::test {
 
 class FakeDialogs : public UserDialogs {
@@ -36,8 +38,13 @@ public:
     int busyDepth = 0;
     QList<bool> busyChanges;
 
+    // Called as each message shows, while the command waits for the user.
+    std::function<void(const Message&)> onMessage;
+
     void showMessage(QWidget*, const QString& title, const QString& text) override {
         messages.append({title, text});
+        if (onMessage)
+            onMessage(messages.back());
     }
     QString inputText(QWidget*, const QString& caption, const QString& prompt, const QString& value,
                       bool masked) override {

@@ -32,6 +32,11 @@ public:
     // The check of a query: fails as CreateDynaset(ReadOnly) would, without
     // running the query where the engine can tell without (Oracle).
     void CheckQuery(std::string_view statement, const BoundValues& values = {});
+    // A trial run: the statement begun, run and rolled back under one hold
+    // of the call lock, so no other call (a result opened by the worker)
+    // ever sees what it changed. Returns the warning it left. Throws as
+    // CreateDynaset(Execute) would, after the rollback.
+    ServerWarning TrialRun(std::string_view statement, const BoundValues& values = {});
     // EngineConnection::takeWarning.
     ServerWarning TakeWarning();
     // EngineConnection::cannotRollBack: a trial run must not send it.

@@ -75,6 +75,24 @@ void Database::CheckQuery(std::string_view statement, const BoundValues& values)
     connection_->checkQuery(statement, values);
 }
 
+ServerWarning Database::TrialRun(std::string_view statement, const BoundValues& values) {
+    Guard guard(*lock_);
+    connection_->begin();
+    try {
+        connection_->execute(statement, values);
+    } catch (...) {
+        // The statement's own error is the one to report.
+        try {
+            connection_->rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+    ServerWarning warning = connection_->takeWarning();
+    connection_->rollback();
+    return warning;
+}
+
 ServerWarning Database::TakeWarning() {
     Guard guard(*lock_);
     return connection_->takeWarning();

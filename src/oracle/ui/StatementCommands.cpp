@@ -173,12 +173,12 @@ void StatementCommands::checkStatement(const std::string& statement) {
             dialogs_.showMessage(parent_, MessageTitle, CannotCheck);
             return;
         }
-        oracle_.OraSession->BeginTrans();
-        oracle_.OraDatabase->CreateDynaset(statement, DynasetOption::Execute);
+        // Rolled back before anything is shown, within one call: a result
+        // the worker opens meanwhile never sees the trial's changes.
+        ServerWarning warning = oracle_.OraDatabase->TrialRun(statement);
         busy.restore();
-        showWarning(oracle_.OraDatabase->TakeWarning());
+        showWarning(warning);
         dialogs_.showMessage(parent_, MessageTitle, NoErrors);
-        oracle_.OraSession->RollBack();
     } catch (const std::exception&) {
         ReportActionError(false, [this] {
             dialogs_.showMessage(parent_, MessageTitle,

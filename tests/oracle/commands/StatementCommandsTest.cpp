@@ -85,6 +85,7 @@ class StatementCommandsTest : public QObject {
 private slots:
     void checkOfAQueryReportsNoErrorsAndFetchesNothing();
     void checkOfAnUpdateLeavesNoTrace();
+    void whileACheckIsShownNothingSeesItsChanges();
     void checkMarksTheWrongTokenAfterDoubleByteText_data();
     void checkMarksTheWrongTokenAfterDoubleByteText();
     void emptyEditorOnlyConnects();
@@ -122,6 +123,21 @@ void StatementCommandsTest::checkOfAnUpdateLeavesNoTrace() {
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text, u"エラーはありません"_s);
     QCOMPARE(f.dialogs.busyDepth, 0);
+    QCOMPARE(f.total(), std::string("600"));
+}
+
+void StatementCommandsTest::whileACheckIsShownNothingSeesItsChanges() {
+    // What the result worker would read if it opened its query while the
+    // user reads the check's answer.
+    Fixture f;
+    std::vector<std::string> seen;
+    f.dialogs.onMessage = [&](const test::FakeDialogs::Message&) { seen.push_back(f.total()); };
+    for (const char* text : {"UPDATE EMP SET SAL = SAL * 2", "DELETE FROM EMP WHERE ID = 1",
+                             "UPDATE EMP SET SAL = SAL * 2 WHERE NAMEX = 1"}) {
+        f.setText(text);
+        f.commands.OracleO1Click();
+    }
+    QCOMPARE(seen, (std::vector<std::string>{"600", "600", "600"}));
     QCOMPARE(f.total(), std::string("600"));
 }
 
