@@ -82,6 +82,13 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
         checkFramed();
         break;
+    case QEvent::Paint:
+    case QEvent::WindowActivate:
+        // A framed window is painted and activated after the window manager
+        // has framed it, whenever that is; the check runs after the event.
+        if (!framed_)
+            QMetaObject::invokeMethod(this, &WindowPlacement::checkFramed, Qt::QueuedConnection);
+        break;
     default:
         break;
     }

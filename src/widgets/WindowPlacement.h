@@ -4,10 +4,11 @@
 //
 // - Outer size: the frame is known only once the window manager has framed
 //   the shown window, which may come with a move or a resize or with
-//   neither: after a show the frame is looked for at each move and resize
-//   and every 50 ms for two seconds. Then, once, the window is resized so
-//   that its outer size (frame included) is the one given; without a window
-//   manager there is no frame and the two are the same from the start.
+//   neither: after a show the frame is looked for at each move and resize,
+//   after each paint and activation, and every 50 ms for two seconds.
+//   Then, once, the window is resized so that its outer size (frame
+//   included) is the one given; without a window manager there is no frame
+//   and the two are the same from the start.
 // - Place: whenever the window is shown, and once more when its frame is
 //   known, it is moved so that its outer rectangle lies wholly in the
 //   available area of the screen that shows the anchor window (the main
