@@ -15,7 +15,9 @@
 // Goal: at most 1.3x the bare figure.
 // Also printed: the cost of the statement rewriting the engine does before
 // SQLite sees a statement (Oracle's operators, literals and functions), on
-// a 1 MB statement, beside the CP932 to UTF-8 conversion alone.
+// a 1 MB statement, beside the CP932 to UTF-8 conversion alone; and the
+// 100,000-row read in a UTF-8 session (an edit buffer in UTF-8), which
+// converts no text, against the same read in the Shift-JIS session.
 #include "Cp932Utf8.h"
 #include "EngineChoice.h"
 #include "OracleState.h"
@@ -243,6 +245,19 @@ int main(int argc, char** argv) {
                 "%ld KiB over the 100,000-row reads\n",
                 static_cast<size_t>(128), rssAfter - rssBefore);
     rewriterCost();
+
+    OracleState utf8State;
+    utf8State.opener = openEngine;
+    utf8State.clientSet = tarnwick::TextEncoding::utf8();
+    logonChanged = 1;
+    ConnectOnDemand(utf8State, {file, "bench/x", logonChanged});
+    Database& utf8Database = *utf8State.OraDatabase;
+    auto [sjisRead, utf8Read] =
+        medianSeconds([&] { interfaceQuery(database, BigQuery, true); },
+                      [&] { interfaceQuery(utf8Database, BigQuery, true); });
+    std::printf("100,000 x 8 read with RecordCount first: Shift-JIS session %.2f ms, UTF-8 "
+                "session %.2f ms (%.2fx; goal: UTF-8 not slower)\n",
+                sjisRead * 1e3, utf8Read * 1e3, utf8Read / sjisRead);
     sqlite3_close(bare);
     return sink == 42 ? 2 : 0;
 }

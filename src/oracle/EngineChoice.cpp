@@ -17,10 +17,10 @@ bool isSqliteConnectString(const std::string& connectString) {
 }
 
 std::unique_ptr<EngineConnection> openEngine(const std::string& connectString,
-                                             const std::string& logon) {
+                                             const std::string& logon, TextEncoding clientSet) {
     if (isSqliteConnectString(connectString))
-        return sqlite::open(connectString, logon);
-    return oci::open(connectString, logon);
+        return sqlite::open(connectString, logon, clientSet);
+    return oci::open(connectString, logon, clientSet);
 }
 
 void setEngineNoticeHandler(std::function<void(const std::string&)> handler) {

@@ -10,7 +10,8 @@ namespace tarnwick::oracle {
 bool isSqliteConnectString(const std::string& connectString);
 
 std::unique_ptr<EngineConnection> openEngine(const std::string& connectString,
-                                             const std::string& logon);
+                                             const std::string& logon,
+                                             TextEncoding clientSet = TextEncoding::shiftJis());
 
 // Receives what an engine must tell the user outside any command's result
 // (the SQLite engine's statement history cannot be saved, or was damaged

@@ -1,5 +1,6 @@
 #include "CommandGuard.h"
 
+#include "EncodedMessage.h"
 #include "Sjis.h"
 #include "UserDialogs.h"
 
@@ -29,6 +30,11 @@ QString errorText(const std::exception& error) {
         return u"メモリが足りません。"_s;
     const char* what = error.what();
     QByteArrayView bytes(what, static_cast<qsizetype>(std::strlen(what)));
+    // A text in a set of its own (a database session's other than CP932).
+    if (const auto* encoded = dynamic_cast<const EncodedMessage*>(&error);
+        encoded && encoded->messageEncoding().kind() != TextEncoding::Kind::ShiftJis)
+        return textToQString(std::string_view(what, static_cast<size_t>(bytes.size())),
+                             encoded->messageEncoding());
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())

@@ -17,10 +17,11 @@ class UserDialogs;
 
 void runGuarded(UserDialogs& dialogs, QWidget* parent, const std::function<void()>& command);
 
-// The text of an error as the user reads it. Errors of the database
-// interface carry CP932 text, all others UTF-8: what() is read as UTF-8
-// where it is valid UTF-8 (ASCII included) and as CP932 otherwise, which
-// no Japanese CP932 text is mistaken for. Running out of memory has a
+// The text of an error as the user reads it. An error that names the set of
+// its text (EncodedMessage) other than CP932 is read in that set. Errors of
+// the database interface otherwise carry CP932 text, all others UTF-8:
+// what() is read as UTF-8 where it is valid UTF-8 (ASCII included) and as
+// CP932 otherwise, which no Japanese CP932 text is mistaken for. Running out of memory has a
 // Japanese text of its own.
 QString errorText(const std::exception& error);
 

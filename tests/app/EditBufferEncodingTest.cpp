@@ -1,10 +1,14 @@
 // Edit buffers in the character set SQL*Plus wrote them in: the text reads
 // as written, every command counts bytes of that set, the status bar counts
 // display columns, and the buffer goes back byte for byte.
+#include "FetchController.h"
+#include "FetchModel.h"
 #include "Form1Harness.h"
+#include "Form2.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -20,7 +24,8 @@ private slots:
     void readsShowsAndWritesBack();
     void caseConversionInUtf8();
     void errorPositionAfterJapaneseTextInUtf8();
-    void charactersShiftJisCannotHoldAreNotSentAsQuestionMarks();
+    void charactersBeyondShiftJisRoundTripThroughTheDatabaseInUtf8();
+    void errorPositionAfterCharactersBeyondShiftJis();
 };
 
 namespace {
@@ -127,17 +132,51 @@ void EditBufferEncodingTest::errorPositionAfterJapaneseTextInUtf8() {
     QCOMPARE(h.selection().length, size_t(6));
 }
 
-void EditBufferEncodingTest::charactersShiftJisCannotHoldAreNotSentAsQuestionMarks() {
+// A UTF-8 buffer's session speaks UTF-8: what Shift-JIS cannot hold is sent,
+// stored and shown in the grid as it was typed, never as '?'.
+void EditBufferEncodingTest::charactersBeyondShiftJisRoundTripThroughTheDatabaseInUtf8() {
     Form1Harness h;
-    tarnwick::Form1& form =
-        startOn(h, "INSERT INTO T VALUES ('\xF0\xA0\xAE\xB7')\r\n/\r\n", "AMERICAN_AMERICA.UTF8");
+    tarnwick::Form1& form = startOn(h, "CREATE TABLE T (A VARCHAR2(40), B VARCHAR2(40))\r\n/\r\n",
+                                    "AMERICAN_AMERICA.UTF8");
     h.state.ConnectString = "sqlite:" + h.path(u"t.db"_s).toStdString();
     h.state.UserPassword = "scott/";
     h.state.LogonChanged = 1;
+    h.dialogs.yesNoAnswers.enqueue(true);
     form.R2Click();
-    QCOMPARE(h.dialogs.questions.size(), 0);
+    h.setText("INSERT INTO T VALUES ('𠮷野家', 'é😀한')");
+    h.dialogs.yesNoAnswers.enqueue(true);
+    form.R2Click();
+    QCOMPARE(h.dialogs.questions.size(), 2);
+    QVERIFY2(h.dialogs.messages.isEmpty(), qPrintable(h.dialogs.messages.value(0).text));
+
+    QSignalSpy ended(&form.Form2()->controller(),
+                     &tarnwick::oracle::ui::FetchController::fillEnded);
+    h.setText("SELECT A AS \"𠮷\", B FROM T WHERE A = '𠮷野家'");
+    form.R2Click();
+    QVERIFY(ended.wait(10000) || !ended.isEmpty());
+    QCOMPARE(ended.first().first().toString(), QString());
+    const tarnwick::oracle::ui::FetchModel& grid = form.Form2()->model();
+    QCOMPARE(grid.fieldName(0), u"𠮷"_s);
+    QCOMPARE(grid.cellText(0, 0), u"𠮷野家"_s);
+    QCOMPARE(grid.cellText(0, 1), u"é😀한"_s);
+    QCOMPARE(grid.deliveredRows(), std::int64_t(1));
+}
+
+void EditBufferEncodingTest::errorPositionAfterCharactersBeyondShiftJis() {
+    Form1Harness h;
+    tarnwick::Form1& form =
+        startOn(h, "SELECT '\xF0\xA0\xAE\xB7\xC3\xA9' AS A, NOSUCH FROM DUAL\r\n/\r\n", {});
+    h.state.ConnectString = "sqlite:" + h.path(u"t.db"_s).toStdString();
+    h.state.UserPassword = "scott/";
+    h.state.LogonChanged = 1;
+    form.OracleO1Click();
     QCOMPARE(h.dialogs.messages.size(), 1);
-    QVERIFY(h.dialogs.messages[0].text.contains(u"Shift_JIS で表せない文字"_s));
+    QCOMPARE(h.dialogs.messages[0].title, u"Oracleエラーメッセージ"_s);
+    QVERIFY(h.dialogs.messages[0].text.contains(u"NOSUCH"_s));
+    // NOSUCH: after 𠮷 (4 bytes) and é (2), byte 22 of the UTF-8 text.
+    QCOMPARE(form.RichEdit1()->textCursor().selectedText(), u"NOSUCH"_s);
+    QCOMPARE(h.selection().start, size_t(22));
+    QCOMPARE(h.selection().length, size_t(6));
 }
 
 QTEST_MAIN(EditBufferEncodingTest)

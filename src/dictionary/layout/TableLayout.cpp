@@ -12,15 +12,16 @@ bool isOnlyBlanks(std::string_view text) {
 
 void appendLayoutLine(std::string& layout, std::string_view columnName, std::string_view uniqueKey,
                       std::string_view nullFlag, std::string_view dataType,
-                      const LayoutChecks& checks) {
+                      const LayoutChecks& checks, const TextEncoding& encoding) {
     if (checks.checkBox11)
         layout += '\t';
     if (checks.checkBox1) {
         layout += columnName;
         if (checks.checkBox7) {
-            if (columnName.size() < 7)
+            const size_t width = encoding.displayColumns(columnName);
+            if (width < 7)
                 layout += '\t';
-            if (columnName.size() < 14)
+            if (width < 14)
                 layout += '\t';
         }
     }
@@ -47,10 +48,12 @@ void appendLayoutLine(std::string& layout, std::string_view columnName, std::str
         layout += "\r\n";
 }
 
-std::string BuildTableLayout(const std::vector<ColumnRow>& rows, const LayoutChecks& checks) {
+std::string BuildTableLayout(const std::vector<ColumnRow>& rows, const LayoutChecks& checks,
+                             const TextEncoding& encoding) {
     std::string layout;
     for (const ColumnRow& row : rows)
-        appendLayoutLine(layout, row.columnName, row.uniqueKey, row.nullFlag, row.dataType, checks);
+        appendLayoutLine(layout, row.columnName, row.uniqueKey, row.nullFlag, row.dataType, checks,
+                         encoding);
     return layout;
 }
 

@@ -5,16 +5,20 @@
 // Contract:
 // - A line holds, in this order, each part whose box is checked:
 //     CheckBox11 TAB; CheckBox1 the column name, then padding when
-//     CheckBox7 is checked too (a TAB if the name is shorter than 7 bytes,
-//     another if it is shorter than 14); CheckBox7 TAB; CheckBox2 the type
+//     CheckBox7 is checked too (a TAB if the name is narrower than 7
+//     columns, another if it is narrower than 14); CheckBox7 TAB; CheckBox2 the type
 //     text; CheckBox8 TAB; CheckBox3 the nullability text; CheckBox9 TAB;
 //     CheckBox4 ","; CheckBox10 TAB; CheckBox5 "/* ", the index kind,
 //     " */ " (nothing when the kind is empty or only blanks, which is how a
 //     column in no index arrives); CheckBox6 CR LF.
-// - Lengths count bytes of the CP932 text: a double-byte character is two.
+// - The text is in the session's set. A name's width counts display
+//   columns: a half-width character 1, a full-width one 2 (in Shift-JIS
+//   exactly its bytes, a double-byte character two).
 // - The last line is built like every other. No heading, nothing between
 //   lines but what CheckBox6 adds. No row, or no box checked, gives "".
 // Thread: pure functions, any thread.
+#include "TextEncoding.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +54,10 @@ struct LayoutChecks {
 // Appends the line of one column; the window may call it row by row.
 void appendLayoutLine(std::string& layout, std::string_view columnName, std::string_view uniqueKey,
                       std::string_view nullFlag, std::string_view dataType,
-                      const LayoutChecks& checks);
+                      const LayoutChecks& checks,
+                      const TextEncoding& encoding = TextEncoding::shiftJis());
 
-std::string BuildTableLayout(const std::vector<ColumnRow>& rows, const LayoutChecks& checks);
+std::string BuildTableLayout(const std::vector<ColumnRow>& rows, const LayoutChecks& checks,
+                             const TextEncoding& encoding = TextEncoding::shiftJis());
 
 } // namespace tarnwick::dictionary

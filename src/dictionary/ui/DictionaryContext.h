@@ -6,9 +6,9 @@
 #include "LogonSettings.h"
 #include "OracleState.h"
 #include "SessionNotices.h"
+#include "SqlEditor.h"
 
 namespace tarnwick {
-class SqlEditor;
 class UserDialogs;
 } // namespace tarnwick
 
@@ -20,9 +20,11 @@ struct DictionaryContext {
     UserDialogs& dialogs;
     SqlEditor& mainEditor;
 
-    // Opens the session when needed and tells what the session has to tell
-    // (a lost connection, a logon warning).
+    // Opens the session when needed, in the main editor's character set,
+    // and tells what the session has to tell (a lost connection, a logon
+    // warning).
     void connect() const {
+        oracle.clientSet = mainEditor.encoding();
         try {
             oracle::ConnectOnDemand(oracle, logon);
         } catch (...) {

@@ -132,12 +132,15 @@ void Form3::ListBox1Click() {
     for (int number = 1; number <= 11; ++number)
         *states[number - 1] = checkBox(number)->isChecked();
     std::string layout;
+    // The layout is text of the session's set; so is the text box.
+    const TextEncoding set = context_.oracle.OraDatabase->clientSet();
+    text_->setEncoding(set);
     {
         BusyCursor busy(context_.dialogs);
         oracle::ResultSet& result = *columns.resultSet;
         while (!result.isEof()) {
             appendLayoutLine(layout, result.value(1).bytes, result.value(2).bytes,
-                             result.value(3).bytes, result.value(4).bytes, checks);
+                             result.value(3).bytes, result.value(4).bytes, checks, set);
             result.MoveNext();
         }
     }
@@ -157,7 +160,9 @@ void Form3::ListBox1DblClick() {
     main.setSelection(at, 0);
     // Inserted through the cursor so the main editor's undo history stays.
     QTextCursor cursor = context_.mainEditor.textCursor();
-    QString inserted = EditorBytes::toWidgetText(" " + name + " ");
+    QString inserted = EditorBytes::toWidgetText(
+        " " + name + " ", context_.oracle.OraDatabase ? context_.oracle.OraDatabase->clientSet()
+                                                      : TextEncoding::shiftJis());
     cursor.insertText(inserted);
     // The main editor may hold another character set than the dictionary's.
     main.setSelection(at + EditorBytes::fromWidgetText(inserted, main.encoding()).size(), 0);

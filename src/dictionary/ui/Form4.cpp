@@ -33,12 +33,14 @@ namespace {
 // and decoding it for every row would make a user's list slow to fill.
 constexpr size_t ListEntryBytes = 2000;
 
-// The first ListEntryBytes bytes of CP932 text, a double-byte character
-// kept whole.
-std::string_view entryText(std::string_view bytes) {
+// The first ListEntryBytes bytes of text in `set`, a character of several
+// bytes kept whole.
+std::string_view entryText(std::string_view bytes, const TextEncoding& set) {
     size_t end = 0;
     while (end < bytes.size()) {
-        size_t width = cp932::isLeadByte(static_cast<unsigned char>(bytes[end])) ? 2 : 1;
+        size_t width = set.kind() == TextEncoding::Kind::ShiftJis
+                           ? (cp932::isLeadByte(static_cast<unsigned char>(bytes[end])) ? 2 : 1)
+                           : set.characterLength(bytes, end);
         if (end + width > ListEntryBytes)
             break;
         end += width;
@@ -143,6 +145,9 @@ void Form4::ListBox1Click() {
     oracle::Dynaset history = context_.oracle.OraDatabase->CreateDynaset(
         query.text, oracle::DynasetOption::ReadOnly, query.values);
     oracle::ResultSet& rows = *history.resultSet;
+    const TextEncoding set = context_.oracle.OraDatabase->clientSet();
+    // The statements are text of the session's set; so is the text box.
+    text_->setEncoding(set);
     std::int64_t count = rows.RecordCount();
     HistoryStatements.assign(static_cast<size_t>(std::max<std::int64_t>(count, 0)) + 1,
                              std::string());
@@ -152,7 +157,7 @@ void Form4::ListBox1Click() {
     size_t k = 0;
     while (!rows.isEof()) {
         // A statement's line breaks and tabs show as blanks in its one line.
-        QString entry = sjisToQString(entryText(rows.value(0).bytes));
+        QString entry = textToQString(entryText(rows.value(0).bytes, set), set);
         entry.replace(u'\r', u' ').replace(u'\n', u' ').replace(u'\t', u' ');
         statements_->addItem(entry);
         std::string text = rows.value(1).bytes;

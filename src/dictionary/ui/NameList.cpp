@@ -11,10 +11,11 @@ void fillNameList(QListWidget& list, const DictionaryContext& context, const Que
     oracle::Dynaset names = context.oracle.OraDatabase->CreateDynaset(
         query.text, oracle::DynasetOption::ReadOnly, query.values);
     oracle::ResultSet& rows = *names.resultSet;
+    const TextEncoding set = context.oracle.OraDatabase->clientSet();
     QSignalBlocker block(&list);
     while (!rows.isEof()) {
         std::string name = rows.value(0).bytes;
-        auto* item = new QListWidgetItem(sjisToQString(name), &list);
+        auto* item = new QListWidgetItem(textToQString(name, set), &list);
         item->setData(Qt::UserRole, QByteArray::fromStdString(name));
         rows.MoveNext();
     }

@@ -25,7 +25,11 @@ struct Dynaset {
 
 class Database {
 public:
-    Database(CallLock lock, std::shared_ptr<EngineConnection> connection);
+    Database(CallLock lock, std::shared_ptr<EngineConnection> connection,
+             TextEncoding clientSet = TextEncoding::shiftJis());
+
+    // The character set of every text this object takes and gives. No lock.
+    TextEncoding clientSet() const { return clientSet_; }
 
     Dynaset CreateDynaset(std::string_view statement, DynasetOption option,
                           const BoundValues& values = {});
@@ -53,6 +57,7 @@ public:
 private:
     CallLock lock_;
     std::shared_ptr<EngineConnection> connection_;
+    TextEncoding clientSet_;
 };
 
 } // namespace tarnwick::oracle

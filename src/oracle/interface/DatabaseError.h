@@ -1,16 +1,22 @@
 #pragma once
 // Thrown by every failing call into the database interface. what() is the
-// error text as CP932 bytes (the server's message where there is one). The
-// database object keeps the server error for LastServerErrText/Pos as well.
+// error text in the character set it names (messageEncoding()): the
+// session's set for what the server (or the engine in its place) said about
+// a statement, CP932 for the engines' own texts (the default). The database
+// object keeps the server error for LastServerErrText/Pos as well.
 // Thread: any.
+#include "EncodedMessage.h"
+
 #include <stdexcept>
 #include <string>
 
 namespace tarnwick::oracle {
 
-class DatabaseError : public std::runtime_error {
+class DatabaseError : public std::runtime_error, public EncodedMessage {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DatabaseError(const std::string& text,
+                           TextEncoding encoding = TextEncoding::shiftJis())
+        : std::runtime_error(text), EncodedMessage(encoding) {}
 };
 
 // A long call ended early by Database::interrupt() (a stop request).

@@ -8,7 +8,12 @@
 // Every failing call throws DatabaseError (InterruptedError when a call was
 // ended by interrupt()); a failed statement also sets the connection's last
 // server error (text and 0-based byte offset into the statement as given).
+//
+// A connection speaks the client character set it was opened with: the
+// statements and bound values it takes, the names, values and error texts it
+// gives (Value.h).
 #include "DatabaseError.h"
+#include "TextEncoding.h"
 #include "Value.h"
 
 #include <cstdint>
@@ -45,7 +50,7 @@ public:
 // What the server said beside a success: a warning, or the compilation
 // errors of a stored object created with errors.
 struct ServerWarning {
-    std::string text; // CP932, several lines possible; empty: none
+    std::string text; // the client set, several lines possible; empty: none
     // The created object has compilation errors; text lists them and
     // position is the statement offset of the first (-1 when unknown).
     bool compilationErrors = false;
@@ -107,8 +112,9 @@ public:
 };
 
 // Opens a connection: connect string and logon text ("user/password") as
-// the settings hold them. Throws DatabaseError with a clear message.
+// the settings hold them (CP932), and the client character set the
+// connection is to speak. Throws DatabaseError with a clear message.
 using EngineOpener = std::function<std::unique_ptr<EngineConnection>(
-    const std::string& connectString, const std::string& logon)>;
+    const std::string& connectString, const std::string& logon, TextEncoding clientSet)>;
 
 } // namespace tarnwick::oracle

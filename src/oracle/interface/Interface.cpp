@@ -55,8 +55,9 @@ void ResultSet::readRow(std::vector<CellView>& cells) {
     result_->readRow(cells);
 }
 
-Database::Database(CallLock lock, std::shared_ptr<EngineConnection> connection)
-    : lock_(std::move(lock)), connection_(std::move(connection)) {}
+Database::Database(CallLock lock, std::shared_ptr<EngineConnection> connection,
+                   TextEncoding clientSet)
+    : lock_(std::move(lock)), connection_(std::move(connection)), clientSet_(clientSet) {}
 
 Dynaset Database::CreateDynaset(std::string_view statement, DynasetOption option,
                                 const BoundValues& values) {
@@ -134,14 +135,14 @@ void Database::markDead() {
     connection_->markDead();
 }
 
-Session::Session(CallLock lock, EngineOpener opener)
-    : lock_(std::move(lock)), opener_(std::move(opener)) {}
+Session::Session(CallLock lock, EngineOpener opener, TextEncoding clientSet)
+    : lock_(std::move(lock)), opener_(std::move(opener)), clientSet_(clientSet) {}
 
 std::shared_ptr<Database> Session::dbOpenDatabase(const std::string& connectString,
                                                   const std::string& logon) {
     Guard guard(*lock_);
-    connection_ = opener_(connectString, logon);
-    return std::make_shared<Database>(lock_, connection_);
+    connection_ = opener_(connectString, logon, clientSet_);
+    return std::make_shared<Database>(lock_, connection_, clientSet_);
 }
 
 EngineConnection& Session::connection() {
@@ -171,7 +172,7 @@ bool Session::isDead() const {
 
 static void openBoth(OracleState& state, const std::string& connectString,
                      const std::string& userPassword) {
-    state.OraSession = std::make_shared<Session>(state.callLock, state.opener);
+    state.OraSession = std::make_shared<Session>(state.callLock, state.opener, state.clientSet);
     state.OraDatabase = state.OraSession->dbOpenDatabase(connectString, userPassword);
     state.lost = false;
     ServerWarning warning = state.OraDatabase->TakeWarning();
@@ -190,7 +191,8 @@ void NoticeLostSession(OracleState& state) {
 
 void ConnectOnDemand(OracleState& state, const LogonSettings& logon) {
     NoticeLostSession(state);
-    if (state.OraSession && logon.logonChanged == 0 && !state.lost)
+    if (state.OraSession && logon.logonChanged == 0 && !state.lost &&
+        state.OraSession->clientSet() == state.clientSet)
         return;
     openBoth(state, logon.connectString, logon.userPassword);
     logon.logonChanged = 0;

@@ -21,7 +21,7 @@ struct SessionNotice {
         LogonWarning,   // the logon succeeded with a warning (text)
     };
     Kind kind;
-    std::string text; // CP932, the server's warning
+    std::string text; // the server's warning, in the session's client set
 };
 
 struct OracleState {
@@ -29,6 +29,8 @@ struct OracleState {
     // Chooses the engine by the connect string; tests put a scripted engine
     // here.
     EngineOpener opener;
+    // The client character set a new session speaks: the edit buffer's.
+    TextEncoding clientSet = TextEncoding::shiftJis();
     std::shared_ptr<Session> OraSession;
     // Declared after the session: released first.
     std::shared_ptr<Database> OraDatabase;
@@ -39,8 +41,9 @@ struct OracleState {
 };
 
 // Opens the session and database when there is no session yet, the logon
-// changed (logon.logonChanged != 0) or the session is dead (its connection
-// lost), then clears logonChanged; else reuses both. A dead session adds a
+// changed (logon.logonChanged != 0), the session is dead (its connection
+// lost) or speaks another set than clientSet, then clears logonChanged; else
+// reuses both. A dead session adds a
 // ConnectionLost notice (once) and gets a new call lock, since a call of the
 // old one may still hang; a logon warning adds a LogonWarning notice. After
 // a failed open OraSession holds the new session, OraDatabase and

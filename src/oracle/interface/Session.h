@@ -12,7 +12,8 @@ namespace tarnwick::oracle {
 
 class Session {
 public:
-    Session(CallLock lock, EngineOpener opener);
+    // clientSet: the character set the session's text is in (Value.h).
+    Session(CallLock lock, EngineOpener opener, TextEncoding clientSet = TextEncoding::shiftJis());
 
     // Opens the connection (replacing one this session had) and returns its
     // database object. Throws DatabaseError when it cannot be opened.
@@ -24,12 +25,14 @@ public:
     // The opened connection is gone (EngineConnection::isDead). Takes no
     // lock: a call that hangs in the old connection cannot hold it up.
     bool isDead() const;
+    TextEncoding clientSet() const { return clientSet_; }
 
 private:
     EngineConnection& connection();
 
     CallLock lock_;
     EngineOpener opener_;
+    TextEncoding clientSet_;
     std::shared_ptr<EngineConnection> connection_;
 };
 

@@ -16,8 +16,10 @@
 //     11  long binary   BLOB, RAW, LONG RAW, and columns holding binary values
 //     12  long text     (not reported; LONG is reported as text)
 //
-// Text crosses the interface as CP932 (Shift-JIS) bytes, the editor's model:
-// statement texts, bound values, field names, values and error texts alike.
+// Text crosses the interface in the session's client character set (the
+// edit buffer's: Shift-JIS unless the buffer is UTF-8 or EUC-JP): statement
+// texts, bound values, field names, values and error texts alike, and error
+// offsets count bytes of the statement in that set.
 // Thread: plain values, any thread.
 #include <cstdint>
 #include <string>
@@ -40,7 +42,7 @@ constexpr int LongText = 12;
 
 enum class ValueKind : std::uint8_t {
     Null,
-    Text,   // CP932 bytes, character values without trailing blanks
+    Text,   // the client set's bytes, character values without trailing blanks
     Number, // its ordinary text form, e.g. "42", "-0.5", "1.5E+20"
     Date,   // "YYYY-MM-DD HH:MM:SS" (the time part always present)
     Binary, // raw bytes
@@ -64,7 +66,7 @@ struct CellView {
 
 // Bound values travel beside the statement text, never spliced into it. The
 // statement names them :1, :2, ... (accepted by every engine); the n-th
-// value of the list is bound to :n. Values are CP932 text.
+// value of the list is bound to :n. Values are text in the client set.
 using BoundValues = std::vector<std::string>;
 
 } // namespace tarnwick::oracle

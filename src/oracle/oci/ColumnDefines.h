@@ -37,8 +37,8 @@ struct ColumnDefine {
     bool objectKind = false;
 };
 
-// `dataSize` as described (bytes); `utf8`: the session speaks AL32UTF8, so
-// a character may take three bytes instead of two. `scale` decides the
+// `dataSize` as described (bytes); `utf8`: the session speaks AL32UTF8 (or
+// EUC-JP), so a character may take three bytes instead of two. `scale` decides the
 // type code of a NUMBER.
 ColumnDefine columnDefineFor(ub2 dataType, ub2 dataSize, int scale, bool utf8);
 

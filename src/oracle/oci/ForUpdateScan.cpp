@@ -25,13 +25,13 @@ bool equalsUpper(std::string_view word, std::string_view upper) {
 
 } // namespace
 
-bool selectsForUpdate(std::string_view s) {
+bool selectsForUpdate(std::string_view s, bool shiftJis) {
     std::string_view previous;
     size_t i = 0;
     const size_t n = s.size();
     while (i < n) {
         const unsigned char b = static_cast<unsigned char>(s[i]);
-        if (const size_t next = skipLiteralOrComment(s, i); next != i) {
+        if (const size_t next = skipLiteralOrComment(s, i, shiftJis); next != i) {
             // A literal breaks "FOR UPDATE"; a comment between the words does not.
             if (b == '\'' || b == '"')
                 previous = {};
@@ -39,7 +39,7 @@ bool selectsForUpdate(std::string_view s) {
         } else if (isWordByte(b)) {
             const size_t start = i;
             while (i < n && isWordByte(static_cast<unsigned char>(s[i])))
-                i += cp932::isLeadByte(static_cast<unsigned char>(s[i])) ? 2 : 1;
+                i += takesNextByte(static_cast<unsigned char>(s[i]), shiftJis) ? 2 : 1;
             const std::string_view word = s.substr(start, std::min(i, n) - start);
             if (equalsUpper(previous, "FOR") && equalsUpper(word, "UPDATE"))
                 return true;

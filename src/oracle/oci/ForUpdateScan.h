@@ -8,6 +8,7 @@
 
 namespace tarnwick::oracle::oci {
 
-bool selectsForUpdate(std::string_view cp932Statement);
+// shiftJis: the statement is Shift-JIS text (StatementScan.h).
+bool selectsForUpdate(std::string_view statement, bool shiftJis = true);
 
 } // namespace tarnwick::oracle::oci

@@ -27,7 +27,8 @@ std::unique_ptr<EngineResult> OciConnection::openQuery(std::string_view statemen
             u"読み取り専用で開けるのは問い合わせだけです。この文を開くと実行されます。"));
     prepared->bind(values);
     std::string savepoint;
-    if (selectsForUpdate(statement)) {
+    if (selectsForUpdate(statement,
+                         context_->interfaceSet().kind() == TextEncoding::Kind::ShiftJis)) {
         savepoint = "TARNWICK_FU_" + std::to_string(++savepoints_);
         OciStatement(context_, "SAVEPOINT " + savepoint).execute(1);
     }

@@ -2,9 +2,11 @@
 
 #include "Cp932.h"
 #include "Cp932Utf8.h"
+#include "TextEncodingUtf8.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace tarnwick::oracle::oci {
 
@@ -52,11 +54,35 @@ constexpr sb4 ORA_CHARSET_UNSUPPORTED = 12737;
 
 struct CharsetRefused {};
 
+// The client character sets that speak the interface's set, best first
+// (the TILDE forms map the wave dash and its kin as CP932 does, as the
+// editor's codecs read them). UTF-8 takes AL32UTF8 by its id.
+std::vector<const char*> charsetNames(TextEncoding::Kind kind) {
+    using K = TextEncoding::Kind;
+    switch (kind) {
+    case K::ShiftJis:
+        return {"JA16SJISTILDE"};
+    case K::EucJp:
+        return {"JA16EUCTILDE", "JA16EUC"};
+    case K::Latin1:
+        return {"WE8ISO8859P1"};
+    case K::Latin9:
+        return {"WE8ISO8859P15"};
+    case K::Windows1252:
+        return {"WE8MSWIN1252"};
+    case K::Ascii:
+        return {"US7ASCII"};
+    case K::Utf8:
+        return {};
+    }
+    return {};
+}
+
 } // namespace
 
 OciContext::OciContext(std::shared_ptr<const OciLibrary> library, const std::string& connectString,
-                       const std::string& logon)
-    : library_(std::move(library)) {
+                       const std::string& logon, TextEncoding interfaceSet)
+    : library_(std::move(library)), interfaceSet_(interfaceSet), clientSet_(interfaceSet) {
     try {
         createEnvironment();
         try {
@@ -65,7 +91,7 @@ OciContext::OciContext(std::shared_ptr<const OciLibrary> library, const std::str
             // The environment was made, but the attach refused its
             // character set: the session speaks AL32UTF8 instead.
             release();
-            if (!tryEnvironment(AL32UTF8_ID))
+            if (!tryEnvironment(AL32UTF8_ID, TextEncoding::utf8()))
                 throw DatabaseError(
                     japanese(u"Oracleクライアントライブラリで環境を作成できません。") + " (" +
                     library_->path + ", AL32UTF8)");
@@ -83,32 +109,40 @@ OciContext::~OciContext() {
 
 void OciContext::createEnvironment() {
     const OciLibrary& oci = api();
-    // A first environment in the client's default settings, only to look up
-    // the id of the character set the session is to speak.
-    OCIEnv* probe = nullptr;
-    sword status = oci.EnvNlsCreate(&probe, OCI_THREADED, nullptr, nullptr, nullptr, nullptr, 0,
-                                    nullptr, 0, 0);
-    if ((status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO) || !probe) {
-        if (probe)
-            oci.HandleFree(probe, OCI_HTYPE_ENV);
-        throw DatabaseError(
-            japanese(u"Oracleクライアントライブラリで環境を作成できません。インストールと "
-                     u"ORACLE_HOME を確認してください。") +
-            "\n(" + library_->path + ": OCIEnvNlsCreate " + std::to_string(status) + ")");
+    const std::vector<const char*> names = charsetNames(interfaceSet_.kind());
+    std::string tried;
+    if (!names.empty()) {
+        // A first environment in the client's default settings, only to
+        // look up the ids of the character sets the session may speak.
+        OCIEnv* probe = nullptr;
+        sword status = oci.EnvNlsCreate(&probe, OCI_THREADED, nullptr, nullptr, nullptr, nullptr, 0,
+                                        nullptr, 0, 0);
+        if ((status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO) || !probe) {
+            if (probe)
+                oci.HandleFree(probe, OCI_HTYPE_ENV);
+            throw DatabaseError(
+                japanese(u"Oracleクライアントライブラリで環境を作成できません。インストールと "
+                         u"ORACLE_HOME を確認してください。") +
+                "\n(" + library_->path + ": OCIEnvNlsCreate " + std::to_string(status) + ")");
+        }
+        std::vector<ub2> ids;
+        for (const char* name : names) {
+            ids.push_back(oci.NlsCharSetNameToId(probe, reinterpret_cast<const OraText*>(name)));
+            tried += std::string(name) + ", ";
+        }
+        oci.HandleFree(probe, OCI_HTYPE_ENV);
+        // A client without the Japanese character sets may not know the
+        // name, or know it and refuse an environment for it.
+        for (ub2 id : ids)
+            if (id != 0 && tryEnvironment(id, interfaceSet_))
+                return;
     }
-    const ub2 sjis =
-        oci.NlsCharSetNameToId(probe, reinterpret_cast<const OraText*>("JA16SJISTILDE"));
-    oci.HandleFree(probe, OCI_HTYPE_ENV);
-    // A client without the Japanese character sets may not know the name,
-    // or know it and refuse an environment for it.
-    if (sjis != 0 && tryEnvironment(sjis))
-        return;
-    if (!tryEnvironment(AL32UTF8_ID))
+    if (!tryEnvironment(AL32UTF8_ID, TextEncoding::utf8()))
         throw DatabaseError(japanese(u"Oracleクライアントライブラリで環境を作成できません。") +
-                            " (" + library_->path + ": JA16SJISTILDE, AL32UTF8)");
+                            " (" + library_->path + ": " + tried + "AL32UTF8)");
 }
 
-bool OciContext::tryEnvironment(ub2 charset) {
+bool OciContext::tryEnvironment(ub2 charset, TextEncoding set) {
     const OciLibrary& oci = api();
     const sword status = oci.EnvNlsCreate(&env_, OCI_THREADED, nullptr, nullptr, nullptr, nullptr,
                                           0, nullptr, charset, charset);
@@ -128,7 +162,7 @@ bool OciContext::tryEnvironment(ub2 charset) {
         env_ = nullptr;
         return false;
     }
-    utf8_ = actual == AL32UTF8_ID;
+    clientSet_ = actual == AL32UTF8_ID ? TextEncoding::utf8() : set;
     auto alloc = [&](void** handle, ub4 type) {
         if (oci.HandleAlloc(env_, handle, type, 0, nullptr) != OCI_SUCCESS)
             throw DatabaseError(
@@ -145,10 +179,17 @@ bool OciContext::tryEnvironment(ub2 charset) {
 
 void OciContext::logOn(const std::string& connectString, const std::string& logon) {
     const OciLibrary& oci = api();
-    const std::string target = toClient(connectString);
+    // The settings are CP932 whatever the interface's set.
+    auto setting = [this](std::string_view cp932) {
+        return clientSet_.kind() == TextEncoding::Kind::ShiftJis
+                   ? std::string(cp932)
+                   : fromUtf8(clientSet_, cp932::toUtf8(cp932));
+    };
+    const std::string target = setting(connectString);
     const sword attached =
         oci.ServerAttach(server_, err_, text(target), static_cast<sb4>(target.size()), OCI_DEFAULT);
-    if (attached == OCI_ERROR && !utf8_ && firstCode(err_) == ORA_CHARSET_UNSUPPORTED)
+    if (attached == OCI_ERROR && clientSet_.kind() != TextEncoding::Kind::Utf8 &&
+        firstCode(err_) == ORA_CHARSET_UNSUPPORTED)
         throw CharsetRefused{};
     check(attached);
     attached_ = true;
@@ -158,9 +199,9 @@ void OciContext::logOn(const std::string& connectString, const std::string& logo
     if (logon != "/") {
         credentials = OCI_CRED_RDBMS;
         const size_t slash = logon.find('/');
-        std::string user = toClient(logon.substr(0, slash));
+        std::string user = setting(logon.substr(0, slash));
         std::string password =
-            slash == std::string::npos ? std::string() : toClient(logon.substr(slash + 1));
+            slash == std::string::npos ? std::string() : setting(logon.substr(slash + 1));
         sword status = oci.AttrSet(session_, OCI_HTYPE_SESSION, user.data(),
                                    static_cast<ub4>(user.size()), OCI_ATTR_USERNAME, err_);
         if (status == OCI_SUCCESS)
@@ -206,15 +247,21 @@ void OciContext::release() {
     session_ = nullptr;
 }
 
-std::string OciContext::toClient(std::string_view cp932) const {
-    return utf8_ ? cp932::toUtf8(cp932) : std::string(cp932);
+std::string OciContext::toClient(std::string_view text) const {
+    return clientSet_ == interfaceSet_ ? std::string(text) : toUtf8(interfaceSet_, text);
 }
 
 void OciContext::appendFromClient(std::string_view client, std::string& out) const {
-    if (utf8_)
-        cp932::appendCp932(out, client);
-    else
+    if (clientSet_ == interfaceSet_)
         out.append(client);
+    else
+        appendFromUtf8(interfaceSet_, out, client);
+}
+
+std::string OciContext::own(std::string_view cp932) const {
+    return interfaceSet_.kind() == TextEncoding::Kind::ShiftJis
+               ? std::string(cp932)
+               : fromUtf8(interfaceSet_, cp932::toUtf8(cp932));
 }
 
 sb4 OciContext::firstCode(OCIError* handle) const {
@@ -298,30 +345,33 @@ void OciContext::fail(sword status, OCIStmt* stmt, std::string_view statement) {
     }
     noteLostConnection(code);
     if (message.empty())
-        message = status == OCI_INVALID_HANDLE
-                      ? japanese(u"Oracleクライアントの呼び出しに失敗しました（無効なハンドル）。")
-                      : japanese(u"Oracleクライアントの呼び出しに失敗しました。") + " (status " +
-                            std::to_string(status) + ")";
+        message =
+            own(status == OCI_INVALID_HANDLE
+                    ? japanese(u"Oracleクライアントの呼び出しに失敗しました（無効なハンドル）。")
+                    : japanese(u"Oracleクライアントの呼び出しに失敗しました。") + " (status " +
+                          std::to_string(status) + ")");
     int position = 0;
     if (stmt && code != ORA_USER_CANCEL) {
         ub2 offset = 0;
         if (oci.AttrGet(stmt, OCI_HTYPE_STMT, &offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET,
                         err_) == OCI_SUCCESS)
-            position = utf8_ ? static_cast<int>(cp932::cp932OffsetOf(statement, offset)) : offset;
+            position = clientSet_ == interfaceSet_
+                           ? offset
+                           : static_cast<int>(offsetFromUtf8(interfaceSet_, statement, offset));
     }
     // A cancelled call is reported with its text like any other failure, so
     // no caller takes it for a success without an error.
     lastErrorText_ = message;
     lastErrorPos_ = position;
     if (code == ORA_USER_CANCEL)
-        throw InterruptedError(message);
-    throw DatabaseError(message);
+        throw InterruptedError(message, interfaceSet_);
+    throw DatabaseError(message, interfaceSet_);
 }
 
-void OciContext::refuse(const std::string& text) {
-    lastErrorText_ = text;
+void OciContext::refuse(const std::string& cp932) {
+    lastErrorText_ = own(cp932);
     lastErrorPos_ = 0;
-    throw DatabaseError(text);
+    throw DatabaseError(lastErrorText_, interfaceSet_);
 }
 
 void OciContext::resetError() {
@@ -338,9 +388,9 @@ void OciContext::enterBreakable() {
     requireAlive();
     std::lock_guard guard(breakMutex_);
     if (stopRequested_) {
-        lastErrorText_ = japanese(u"中断されました。");
+        lastErrorText_ = own(japanese(u"中断されました。"));
         lastErrorPos_ = 0;
-        throw InterruptedError(lastErrorText_);
+        throw InterruptedError(lastErrorText_, interfaceSet_);
     }
     inBreakable_ = true;
 }

@@ -1,6 +1,9 @@
 #pragma once
-// One logged-on Oracle session: the environment (threaded, client character
-// set JA16SJISTILDE, or AL32UTF8 where the client library cannot offer it),
+// One logged-on Oracle session: the environment (threaded, with the client
+// character set of the interface's set: JA16SJISTILDE for Shift-JIS,
+// AL32UTF8 for UTF-8, JA16EUCTILDE or JA16EUC for EUC-JP, the WE8/US7 set of
+// a single-byte set; AL32UTF8 where the client library cannot offer the set,
+// the texts then converted between it and the interface's set),
 // the service context with its server and session, the error handles, and
 // the last server error and warning. Shared by the connection and the
 // result sets it opened, so whichever ends last frees the handles.
@@ -29,6 +32,7 @@
 // interrupt(), markDead() and dead(), which any thread may call at any time.
 #include "DatabaseError.h"
 #include "OciLibrary.h"
+#include "TextEncoding.h"
 
 #include <atomic>
 #include <memory>
@@ -44,8 +48,10 @@ inline constexpr ub4 CleanupCallTimeoutMs = 5000;
 
 class OciContext {
 public:
+    // connectString, logon: CP932, as the settings hold them. interfaceSet:
+    // the set of the statements, values and texts the engine takes and gives.
     OciContext(std::shared_ptr<const OciLibrary> library, const std::string& connectString,
-               const std::string& logon);
+               const std::string& logon, TextEncoding interfaceSet = TextEncoding::shiftJis());
     ~OciContext();
     OciContext(const OciContext&) = delete;
     OciContext& operator=(const OciContext&) = delete;
@@ -54,23 +60,29 @@ public:
     OCIEnv* env() const { return env_; }
     OCIError* err() const { return err_; }
     OCISvcCtx* svc() const { return svc_; }
-    // True when the session speaks AL32UTF8 and texts are converted.
-    bool utf8() const { return utf8_; }
+    // The set the client library speaks (the environment's), and the
+    // interface's; they differ only when the client speaks AL32UTF8 in
+    // place of a set it could not offer.
+    const TextEncoding& clientSet() const { return clientSet_; }
+    const TextEncoding& interfaceSet() const { return interfaceSet_; }
 
-    // Interface CP932 text in the session's character set, and back.
-    std::string toClient(std::string_view cp932) const;
+    // Interface text in the client's character set, and back.
+    std::string toClient(std::string_view text) const;
     void appendFromClient(std::string_view client, std::string& out) const;
+    // The engine's own CP932 text in the interface's set.
+    std::string own(std::string_view cp932) const;
 
     // Throws for a failed call: InterruptedError for a call ended by a
     // break, else DatabaseError; either way with every line of the error
     // records, which also become the last server error. `stmt` (when given)
-    // supplies the parse error offset into `statement` (the CP932 text).
+    // supplies the parse error offset into `statement` (the interface text).
     [[noreturn]] void fail(sword status, OCIStmt* stmt = nullptr, std::string_view statement = {});
     // Throws for a failure; keeps the text of a success with information as
     // the last warning.
     void check(sword status, OCIStmt* stmt = nullptr, std::string_view statement = {});
-    // A refusal that is not the server's, recorded as the last error.
-    [[noreturn]] void refuse(const std::string& text);
+    // A refusal that is not the server's (CP932 text), recorded as the last
+    // error in the interface's set.
+    [[noreturn]] void refuse(const std::string& cp932);
 
     const std::string& lastErrorText() const { return lastErrorText_; }
     int lastErrorPos() const { return lastErrorPos_; }
@@ -107,7 +119,7 @@ public:
 
 private:
     void createEnvironment();
-    bool tryEnvironment(ub2 charset);
+    bool tryEnvironment(ub2 charset, TextEncoding set);
     void logOn(const std::string& connectString, const std::string& logon);
     void release();
     void enterBreakable();
@@ -125,7 +137,8 @@ private:
     OCISession* session_ = nullptr;
     bool attached_ = false;
     bool loggedOn_ = false;
-    bool utf8_ = false;
+    TextEncoding interfaceSet_;
+    TextEncoding clientSet_;
     std::atomic<bool> dead_{false};
     // Guards the stop state below against interrupt() from another thread.
     std::mutex breakMutex_;

@@ -11,9 +11,10 @@ namespace tarnwick::oracle::oci {
 
 namespace {
 
-// The longest prefix of a cut value that ends on a whole character.
-std::string_view wholeCharacters(std::string_view v, bool utf8) {
-    if (utf8) {
+// The longest prefix of a cut value (in the client's set) that ends on a
+// whole character.
+std::string_view wholeCharacters(std::string_view v, const TextEncoding& set) {
+    if (set.kind() == TextEncoding::Kind::Utf8) {
         size_t back = 0;
         while (back < 4 && back < v.size() &&
                (static_cast<unsigned char>(v[v.size() - 1 - back]) & 0xC0) == 0x80)
@@ -31,13 +32,16 @@ std::string_view wholeCharacters(std::string_view v, bool utf8) {
     }
     size_t i = 0;
     while (i < v.size()) {
-        if (cp932::isLeadByte(static_cast<unsigned char>(v[i]))) {
-            if (i + 1 >= v.size())
-                return v.substr(0, i);
-            i += 2;
-        } else {
-            ++i;
-        }
+        const auto b = static_cast<unsigned char>(v[i]);
+        const size_t width =
+            set.kind() == TextEncoding::Kind::ShiftJis ? (cp932::isLeadByte(b) ? 2 : 1)
+            : set.kind() == TextEncoding::Kind::EucJp  ? (b == 0x8F                ? 3
+                                                          : b == 0x8E || b >= 0xA1 ? 2
+                                                                                   : 1)
+                                                       : 1;
+        if (i + width > v.size())
+            return v.substr(0, i);
+        i += width;
     }
     return v;
 }
@@ -150,7 +154,9 @@ void OciResult::describe() {
         oci.DescriptorFree(param, OCI_DTYPE_PARAM);
         statement_->check(status);
 
-        const ColumnDefine define = columnDefineFor(dataType, dataSize, scale, context_->utf8());
+        const ColumnDefine define =
+            columnDefineFor(dataType, dataSize, scale,
+                            context_->clientSet().kind() != TextEncoding::Kind::ShiftJis);
         column.typeCode = define.typeCode;
         column.defineType = define.defineType;
         column.width = define.width;
@@ -263,7 +269,7 @@ void OciResult::appendCell(const Column& column, size_t row, Batch& batch) const
         const size_t start = out.size();
         std::string_view value(data, length);
         if (indicator != 0) // cut to the buffer: its original length, or -2
-            value = wholeCharacters(value, context_->utf8());
+            value = wholeCharacters(value, context_->clientSet());
         context_->appendFromClient(value, out);
         size_t end = out.size();
         while (end > start && out[end - 1] == ' ')

@@ -33,7 +33,8 @@ void OciStatement::bind(const BoundValues& values) {
     values_.reserve(values.size());
     for (const std::string& value : values)
         values_.push_back(context_->toClient(value));
-    const std::vector<int> present = placeholderNumbers(text_);
+    const std::vector<int> present =
+        placeholderNumbers(text_, context_->interfaceSet().kind() == TextEncoding::Kind::ShiftJis);
     for (size_t i = 0; i < values_.size(); ++i) {
         if (!std::binary_search(present.begin(), present.end(), static_cast<int>(i + 1)))
             continue;

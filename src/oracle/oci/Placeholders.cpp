@@ -8,13 +8,13 @@
 
 namespace tarnwick::oracle::oci {
 
-std::vector<int> placeholderNumbers(std::string_view s) {
+std::vector<int> placeholderNumbers(std::string_view s, bool shiftJis) {
     std::vector<int> numbers;
     const size_t n = s.size();
     size_t i = 0;
     while (i < n) {
         const unsigned char b = static_cast<unsigned char>(s[i]);
-        if (const size_t next = skipLiteralOrComment(s, i); next != i) {
+        if (const size_t next = skipLiteralOrComment(s, i, shiftJis); next != i) {
             i = next;
         } else if (b == ':' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
             size_t end = i + 1;
@@ -27,7 +27,7 @@ std::vector<int> placeholderNumbers(std::string_view s) {
                 numbers.push_back(number);
             i = end;
         } else {
-            i += cp932::isLeadByte(b) && i + 1 < n ? 2 : 1;
+            i += takesNextByte(b, shiftJis) && i + 1 < n ? 2 : 1;
         }
     }
     std::sort(numbers.begin(), numbers.end());

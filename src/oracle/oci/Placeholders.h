@@ -7,7 +7,8 @@
 
 namespace tarnwick::oracle::oci {
 
-// Sorted, each number once.
-std::vector<int> placeholderNumbers(std::string_view cp932Statement);
+// Sorted, each number once. shiftJis: the statement is Shift-JIS text
+// (else UTF-8, EUC-JP or a single-byte set; StatementScan.h).
+std::vector<int> placeholderNumbers(std::string_view statement, bool shiftJis = true);
 
 } // namespace tarnwick::oracle::oci

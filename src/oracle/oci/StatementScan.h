@@ -3,6 +3,9 @@
 // over: a single-quoted literal or double-quoted name (a doubled quote stays
 // inside; the second byte of a double-byte character is never taken for a
 // quote), a "--" comment to the end of its line, a "/* */" comment.
+// `shiftJis`: the text is Shift-JIS, whose second bytes may be ASCII; in
+// UTF-8, EUC-JP and the single-byte sets no byte of a character that is not
+// ASCII is, so the scans step byte by byte there.
 // Pure function. Thread: any.
 #include "Cp932.h"
 
@@ -10,14 +13,19 @@
 
 namespace tarnwick::oracle::oci {
 
+// Whether byte `b` starts a character of two bytes whose second may be ASCII.
+inline bool takesNextByte(unsigned char b, bool shiftJis) {
+    return shiftJis && cp932::isLeadByte(b);
+}
+
 // The position after the literal, quoted name or comment that starts at
 // `i`, or `i` when none starts there (i < s.size()).
-inline size_t skipLiteralOrComment(std::string_view s, size_t i) {
+inline size_t skipLiteralOrComment(std::string_view s, size_t i, bool shiftJis = true) {
     const size_t n = s.size();
     const char b = s[i];
     if (b == '\'' || b == '"') {
         for (++i; i < n; ++i) {
-            if (cp932::isLeadByte(static_cast<unsigned char>(s[i]))) {
+            if (takesNextByte(static_cast<unsigned char>(s[i]), shiftJis)) {
                 ++i;
                 continue;
             }

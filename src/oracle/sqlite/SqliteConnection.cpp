@@ -8,6 +8,7 @@
 #include "SqliteMessages.h"
 #include "SqliteResult.h"
 #include "StatementText.h"
+#include "TextEncodingUtf8.h"
 
 #include <climits>
 #include <thread>
@@ -45,8 +46,9 @@ struct Finalizer {
 } // namespace
 
 SqliteConnection::SqliteConnection(sqlite3* db, const std::string& user,
-                                   std::unique_ptr<SqlArea> area)
-    : db_(db), area_(std::move(area)), resultMemoryLimit_(SqliteResult::KeptBytesLimit) {
+                                   std::unique_ptr<SqlArea> area, TextEncoding clientSet)
+    : db_(db), clientSet_(clientSet), area_(std::move(area)),
+      resultMemoryLimit_(SqliteResult::KeptBytesLimit) {
     try {
         dictionary_.user = cp932::toUtf8(user);
         dictionary_.area = area_.get();
@@ -95,12 +97,12 @@ int SqliteConnection::busyWait(void* connection, int count) {
 }
 
 void SqliteConnection::raise(int rc, const std::string& utf8Message, int position) {
-    errorText_ = cp932::toCp932(japaneseMessage(utf8Message));
+    errorText_ = fromUtf8(clientSet_, japaneseMessage(utf8Message));
     errorPos_ = position;
     bool waitInterrupted = std::exchange(waitInterrupted_, false);
     if (rc == SQLITE_INTERRUPT || ((rc & 0xff) == SQLITE_BUSY && waitInterrupted))
-        throw InterruptedError(errorText_);
-    throw DatabaseError(errorText_);
+        throw InterruptedError(errorText_, clientSet_);
+    throw DatabaseError(errorText_, clientSet_);
 }
 
 void SqliteConnection::raise(int rc) {
@@ -170,12 +172,12 @@ SqliteText SqliteConnection::rewrite(std::string_view statement) {
     sequences_->restoreAfterRollback();
     SqliteText text;
     try {
-        text = toSqliteText(statement);
+        text = toSqliteTextFromUtf8(toUtf8(clientSet_, statement));
         if (!text.sequenceUses.empty())
             sequences_->startStatement(text.sequenceUses);
     } catch (const RefusedStatement& refused) {
         raise(SQLITE_ERROR, refused.what(),
-              static_cast<int>(cp932::cp932OffsetOf(statement, refused.offset())));
+              static_cast<int>(offsetFromUtf8(clientSet_, statement, refused.offset())));
     } catch (const SequenceStoreError& failure) {
         raise(failure.rc(), failure.what(), 0);
     }
@@ -187,7 +189,7 @@ void SqliteConnection::runSequenceStatement(std::string_view statement, const Sq
         sequences_->run(*text.sequenceStatement);
     } catch (const RefusedStatement& refused) {
         raise(SQLITE_ERROR, refused.what(),
-              static_cast<int>(cp932::cp932OffsetOf(statement, refused.offset())));
+              static_cast<int>(offsetFromUtf8(clientSet_, statement, refused.offset())));
     } catch (const SequenceStoreError& failure) {
         raise(failure.rc(), failure.what(), 0);
     }
@@ -197,7 +199,10 @@ void SqliteConnection::runSequenceStatement(std::string_view statement, const Sq
 sqlite3_stmt* SqliteConnection::prepare(std::string_view statement, const SqliteText& text,
                                         const BoundValues& values) {
     const std::string& sql = text.utf8;
-    auto at = [&](size_t utf8Offset) { return callerOffset(statement, text, utf8Offset); };
+    auto at = [&](size_t utf8Offset) {
+        return static_cast<int>(
+            offsetFromUtf8(clientSet_, statement, callerUtf8Offset(text, utf8Offset)));
+    };
     if (size_t nul = sql.find('\0'); nul != std::string::npos)
         raise(SQLITE_ERROR, "ＳＱＬ文の中にNULバイトがあります。", at(nul));
     if (sql.size() >= INT_MAX)
@@ -245,7 +250,7 @@ sqlite3_stmt* SqliteConnection::prepare(std::string_view statement, const Sqlite
             sqlite3_bind_null(stmt, k);
             continue;
         }
-        std::string value = cp932::toUtf8(values[n - 1]);
+        std::string value = toUtf8(clientSet_, values[n - 1]);
         sqlite3_bind_text(stmt, k, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     }
 

@@ -1,17 +1,17 @@
 #pragma once
 // One open SQLite database behind the database interface.
 //
-// Statements arrive as CP932 text and are rewritten into what SQLite must
-// run to give Oracle's result (StatementText.h), or refused there with the
-// construct's position; Oracle's functions, LIKE telling case apart and the
-// column rules of ColumnRules.h are set up on the connection. A bound value
-// of zero length is NULL. Each call runs exactly one statement
-// (blanks, comments and one final ";" may follow it; anything else is an
-// error placed where that text starts). Values are bound by position: the
-// statement's :n takes the n-th value. A failed statement sets the last
-// error: SQLite's message in Japanese with its own words after it (CP932;
-// japaneseMessage) and the 0-based CP932 byte offset of
-// the fault in the statement as given (SQLite's offset; for "no such
+// Statements arrive in the client set (CP932 unless the connection was
+// opened with another; UTF-8 goes to SQLite as it is, the others through
+// UTF-8) and are rewritten into what SQLite must run to give Oracle's result
+// (StatementText.h), or refused there with the construct's position; Oracle's functions, LIKE
+// telling case apart and the column rules of ColumnRules.h are set up on the connection. A bound
+// value of zero length is NULL. Each call runs exactly one statement (blanks, comments and one
+// final ";" may follow it; anything else is an error placed where that text starts). Values are
+// bound by position: the statement's :n takes the n-th value. A failed statement sets the last
+// error: SQLite's message in Japanese with its own words after it (in the
+// client set; japaneseMessage) and the 0-based byte offset of the fault in
+// the statement as given (SQLite's offset; for "no such
 // table/column/function: X" the first whole name X in the statement; the
 // end of the text for incomplete input; else 0).
 //
@@ -59,7 +59,8 @@ struct SqliteText;
 class SqliteConnection final : public EngineConnection {
 public:
     // Takes the open handle. user: CP932, upper case. Throws DatabaseError.
-    SqliteConnection(sqlite3* db, const std::string& user, std::unique_ptr<SqlArea> area);
+    SqliteConnection(sqlite3* db, const std::string& user, std::unique_ptr<SqlArea> area,
+                     TextEncoding clientSet = TextEncoding::shiftJis());
     ~SqliteConnection() override;
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -74,6 +75,8 @@ public:
     int lastErrorPos() const override { return errorPos_; }
     void resetError() override;
     void interrupt() override;
+    // The set statements, values and messages are in.
+    const TextEncoding& clientSet() const { return clientSet_; }
 
     // Memory a result set may keep for the rows RecordCount passes; the
     // rest go to a temporary file (SqliteResult::KeptBytesLimit unless
@@ -107,6 +110,7 @@ private:
     void finishLiveResults();
 
     sqlite3* db_;
+    TextEncoding clientSet_;
     DictionarySession dictionary_;
     std::unique_ptr<SqlArea> area_;
     std::unique_ptr<Sequences> sequences_;

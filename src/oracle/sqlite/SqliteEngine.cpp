@@ -27,7 +27,8 @@ std::string canonical(const std::string& path) {
 
 } // namespace
 
-std::unique_ptr<EngineConnection> open(const std::string& connectString, const std::string& logon) {
+std::unique_ptr<EngineConnection> open(const std::string& connectString, const std::string& logon,
+                                       TextEncoding clientSet) {
     constexpr std::string_view prefix = "sqlite:";
     bool create = connectString.starts_with(prefix);
     std::string shown = create ? connectString.substr(prefix.size()) : connectString;
@@ -95,7 +96,7 @@ std::unique_ptr<EngineConnection> open(const std::string& connectString, const s
 
     std::string user = cp932::upperAscii(logon.substr(0, logon.find('/')));
     auto area = std::make_unique<SqlArea>(SqlArea::historyFileFor(canonical(path)));
-    return std::make_unique<SqliteConnection>(db, user, std::move(area));
+    return std::make_unique<SqliteConnection>(db, user, std::move(area), clientSet);
 }
 
 } // namespace tarnwick::oracle::sqlite

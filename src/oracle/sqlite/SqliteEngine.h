@@ -19,7 +19,9 @@ constexpr int BusyTimeoutMs = 3000;
 // before the first "/" (all of it without one), upper-cased; the password
 // is ignored. Throws DatabaseError with one clear message for a missing
 // file, a directory, a file that is not a database, or a database another
-// program keeps locked for longer than BusyTimeoutMs.
-std::unique_ptr<EngineConnection> open(const std::string& connectString, const std::string& logon);
+// program keeps locked for longer than BusyTimeoutMs. clientSet: the set of
+// the statements and results (SqliteConnection.h).
+std::unique_ptr<EngineConnection> open(const std::string& connectString, const std::string& logon,
+                                       TextEncoding clientSet = TextEncoding::shiftJis());
 
 } // namespace tarnwick::oracle::sqlite

@@ -6,6 +6,7 @@
 #include "OracleFunctions.h"
 #include "OracleTypes.h"
 #include "SqliteConnection.h"
+#include "TextEncodingUtf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -106,7 +107,7 @@ SqliteResult::SqliteResult(SqliteConnection& connection, sqlite3_stmt* statement
     }
     for (int k = 0; k < fields_; ++k) {
         const char* name = sqlite3_column_name(statement_, k);
-        names_.push_back(name ? cp932::toCp932(name) : std::string());
+        names_.push_back(name ? fromUtf8(connection_.clientSet(), name) : std::string());
         const char* declared = sqlite3_column_decltype(statement_, k);
         int code = declared ? typeCodeOfDeclared(declared) : 0;
         if (!eof_) {
@@ -291,7 +292,9 @@ template <class Out> void SqliteResult::appendCell(Out& out, int field) const {
     size_t end = text.size();
     while (end > 0 && text[end - 1] == ' ')
         --end;
-    out.endCell(ValueKind::Text, cp932::writeCp932(out.room(end), text.substr(0, end)));
+    const TextEncoding& set = connection_.clientSet();
+    out.endCell(ValueKind::Text,
+                writeFromUtf8(set, out.room(maxFromUtf8(set, end)), text.substr(0, end)));
 }
 
 void SqliteResult::convertLiveRow() {

@@ -16,7 +16,8 @@
 // rollback reaches rows not yet read.
 //
 // Cells: NULL -> Null; integers and reals -> Number text as Oracle writes
-// it ("42", ".5", "150000000000000000000", NumberFormat.h); text -> CP932 without trailing blanks,
+// it ("42", ".5", "150000000000000000000", NumberFormat.h); text -> the connection's client set
+// without trailing blanks,
 // or a Date "YYYY-MM-DD HH:MM:SS" in a column of type code 8 when it is ISO date text; blobs ->
 // Binary. Type codes: the declared type (OracleTypes.h); without one, the kind of the first row's
 // value (a date from SYSDATE/TO_DATE is 8); a blob in the first row makes a column 11 whatever its

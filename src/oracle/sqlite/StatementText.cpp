@@ -726,14 +726,22 @@ private:
 } // namespace
 
 SqliteText toSqliteText(std::string_view cp932) {
+    return toSqliteTextFromUtf8(cp932::toUtf8(cp932));
+}
+
+SqliteText toSqliteTextFromUtf8(std::string callerUtf8) {
     SqliteText text;
-    text.callerUtf8 = cp932::toUtf8(cp932);
+    text.callerUtf8 = std::move(callerUtf8);
     text.utf8.reserve(text.callerUtf8.size() + 16);
     Rewriter(text.callerUtf8, text).run();
     return text;
 }
 
 int callerOffset(std::string_view cp932, const SqliteText& text, size_t utf8Offset) {
+    return static_cast<int>(cp932::cp932OffsetOf(cp932, callerUtf8Offset(text, utf8Offset)));
+}
+
+size_t callerUtf8Offset(const SqliteText& text, size_t utf8Offset) {
     const auto& pieces = text.pieces;
     auto after = std::upper_bound(
         pieces.begin(), pieces.end(), utf8Offset,
@@ -743,8 +751,7 @@ int callerOffset(std::string_view cp932, const SqliteText& text, size_t utf8Offs
         const SqliteText::Piece& piece = *(after - 1);
         original = piece.copied ? piece.in + (utf8Offset - piece.out) : piece.in;
     }
-    return static_cast<int>(
-        cp932::cp932OffsetOf(cp932, std::min(original, text.callerUtf8.size())));
+    return std::min(original, text.callerUtf8.size());
 }
 
 bool changesSchema(std::string_view sql) {

@@ -88,9 +88,13 @@ struct SqliteText {
 
 // Throws RefusedStatement.
 SqliteText toSqliteText(std::string_view cp932);
+// The same for the caller's text already in UTF-8 (it becomes callerUtf8).
+SqliteText toSqliteTextFromUtf8(std::string callerUtf8);
 
 // The CP932 offset in `cp932` of the byte at `utf8Offset` of text.utf8.
 int callerOffset(std::string_view cp932, const SqliteText& text, size_t utf8Offset);
+// The offset in text.callerUtf8 of the byte at `utf8Offset` of text.utf8.
+size_t callerUtf8Offset(const SqliteText& text, size_t utf8Offset);
 
 // Whether the statement's first word is CREATE, ALTER or DROP.
 bool changesSchema(std::string_view sql);

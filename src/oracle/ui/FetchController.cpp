@@ -76,6 +76,7 @@ void FetchController::StartFetch(std::string statement, std::shared_ptr<Database
     acceptedRun_ = ++lastRun_;
     appliedBatches_ = 0;
     database_ = std::move(database);
+    model_.setEncoding(database_->clientSet());
     // The worker only emits batchPosted() (queued to drain()); the batches
     // themselves travel through the channel's lock.
     channel_ = std::make_shared<FetchChannel>([this] { emit batchPosted(); });
@@ -147,7 +148,7 @@ void FetchController::apply(FetchUpdate& update) {
                            update.budget);
     }
     if (update.failure) {
-        QString text = sjisToQString(*update.failure);
+        QString text = QString::fromStdString(*update.failure);
         emit fillEnded(text.isEmpty() ? u"エラー"_s : text);
     } else if (update.finished)
         emit fillEnded(QString());

@@ -37,11 +37,16 @@ QDate parseDate(std::string_view text) {
 
 } // namespace
 
-std::size_t shownPrefix(std::string_view bytes) {
+std::size_t shownPrefix(std::string_view bytes, const TextEncoding& encoding) {
     if (bytes.size() <= static_cast<std::size_t>(shownCharacters))
         return bytes.size();
     std::size_t at = 0;
+    const bool shiftJis = encoding.kind() == TextEncoding::Kind::ShiftJis;
     for (int n = 0; n < shownCharacters && at < bytes.size(); ++n) {
+        if (!shiftJis) {
+            at += encoding.characterLength(bytes, at);
+            continue;
+        }
         bool pair =
             cp932::isLeadByte(static_cast<unsigned char>(bytes[at])) && at + 1 < bytes.size();
         at += pair ? 2 : 1;
@@ -85,13 +90,13 @@ QString FetchModel::render(StoredCell cell) const {
         // The Japanese short date whatever the locale: 1980/12/17.
         if (date.isValid())
             return date.toString(u"yyyy/MM/dd"_s);
-        return sjisToQString(cell.bytes);
+        return textToQString(cell.bytes, encoding_);
     }
     case CellKind::Number:
         return QString::fromLatin1(cell.bytes.data(), static_cast<qsizetype>(cell.bytes.size()));
     case CellKind::Text:
     case CellKind::Binary:
-        return sjisToQString(cell.bytes);
+        return textToQString(cell.bytes, encoding_);
     }
     return {};
 }
@@ -104,16 +109,16 @@ QString FetchModel::shownText(int row, int column) const {
     StoredCell cell = storedCell(row, column);
     if (cell.kind != CellKind::Text && cell.kind != CellKind::Binary)
         return render(cell);
-    std::size_t cut = shownPrefix(cell.bytes);
+    std::size_t cut = shownPrefix(cell.bytes, encoding_);
     if (cut == cell.bytes.size())
-        return sjisToQString(cell.bytes);
-    return sjisToQString(cell.bytes.substr(0, cut)) + u'…';
+        return textToQString(cell.bytes, encoding_);
+    return textToQString(cell.bytes.substr(0, cut), encoding_) + u'…';
 }
 
 QString FetchModel::fieldName(int column) const {
     if (column < 0 || column >= static_cast<int>(names_.size()))
         return {};
-    return sjisToQString(names_[static_cast<std::size_t>(column)]);
+    return textToQString(names_[static_cast<std::size_t>(column)], encoding_);
 }
 
 QVariant FetchModel::data(const QModelIndex& index, int role) const {
@@ -126,7 +131,7 @@ QVariant FetchModel::data(const QModelIndex& index, int role) const {
         // its lines instead of growing as wide as the value.
         StoredCell cell = storedCell(index.row(), index.column());
         if ((cell.kind != CellKind::Text && cell.kind != CellKind::Binary) ||
-            shownPrefix(cell.bytes) == cell.bytes.size())
+            shownPrefix(cell.bytes, encoding_) == cell.bytes.size())
             return {};
         return QString(u"<qt>"_s + render(cell).toHtmlEscaped());
     }

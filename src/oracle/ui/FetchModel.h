@@ -22,6 +22,7 @@
 // few percent of the thread's time at any size.
 // Thread: user-interface thread.
 #include "FetchRows.h"
+#include "TextEncoding.h"
 
 #include <QAbstractTableModel>
 #include <QTimer>
@@ -32,9 +33,9 @@ namespace tarnwick::oracle::ui {
 
 // More characters than the widest column on the widest screen shows.
 inline constexpr int shownCharacters = 512;
-// The length in bytes of the first shownCharacters characters of CP932
-// `bytes` (all of them when they are fewer).
-std::size_t shownPrefix(std::string_view bytes);
+// The length in bytes of the first shownCharacters characters of `bytes` in
+// `encoding` (all of them when they are fewer).
+std::size_t shownPrefix(std::string_view bytes, const TextEncoding& encoding = TextEncoding());
 
 class FetchModel : public QAbstractTableModel {
     Q_OBJECT
@@ -51,6 +52,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // The set the names and text cells of the next fill are in (the
+    // session's).
+    void setEncoding(const TextEncoding& encoding) { encoding_ = encoding; }
     void setHeader(std::vector<std::string> names, std::vector<bool> raw);
     static constexpr int rowsPerGrowthMs = 50000;
 
@@ -87,6 +91,7 @@ private:
     QString render(StoredCell cell) const;
 
     std::vector<std::string> names_;
+    TextEncoding encoding_;
     std::vector<bool> raw_;
     // Rows shown: N, or 1 for an empty result or before the count.
     int rows_ = 0;

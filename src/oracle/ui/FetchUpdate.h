@@ -38,7 +38,7 @@ struct FetchUpdate {
     std::optional<std::int64_t> rowCount; // rows read so far, N at the end
     std::vector<FetchRows> rows;
     std::optional<FetchProgress> progress;
-    std::optional<std::string> failure; // CP932 error text
+    std::optional<std::string> failure; // error text, UTF-8
     // The memory budget ended the fill: the rows kept (the grid shrinks to
     // them) and the budget.
     std::optional<std::int64_t> cutAt;

@@ -1,7 +1,7 @@
 #include "FetchWorker.h"
 
 #include "AllocatorTuning.h"
-#include "Cp932.h"
+#include "CommandGuard.h"
 #include "FetchChannel.h"
 #include "FetchModel.h"
 #include "FetchRowsBuilder.h"
@@ -178,9 +178,8 @@ void FetchWorker(FetchRun run) {
         } catch (const std::exception& error) {
             // A call ended by a stop request ends the fill like a stop.
             if (!out.stopRequested()) {
-                out.pending().failure = dynamic_cast<const std::bad_alloc*>(&error)
-                                            ? cp932::encode(u"メモリが足りません。")
-                                            : std::string(error.what());
+                // In the set the error names (the session's, or CP932).
+                out.pending().failure = errorText(error).toStdString();
                 out.flush();
             }
         }

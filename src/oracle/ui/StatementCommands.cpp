@@ -20,8 +20,6 @@ namespace {
 const QString MessageTitle = u"メッセージ"_s;
 const QString ServerErrorTitle = u"Oracleエラーメッセージ"_s;
 const QString NoErrors = u"エラーはありません"_s;
-const QString NotInShiftJis =
-    u"Shift_JIS で表せない文字が含まれているため、この文はデータベースに送れません。"_s;
 const QString CannotCheck =
     u"この文は実行するとロールバックできないため、実行せずにチェックすることはできません。"_s;
 
@@ -34,6 +32,8 @@ StatementCommands::StatementCommands(OracleState& oracle, LogonSettings logon, S
       stopFetch_(std::move(stopFetch)), startFetch_(std::move(startFetch)) {}
 
 void StatementCommands::connect() {
+    // A new session speaks the editor's set, so its text goes as it stands.
+    oracle_.clientSet = editor_.encoding();
     try {
         ConnectOnDemand(oracle_, logon_);
     } catch (...) {
@@ -53,38 +53,36 @@ bool StatementCommands::showWarning(const ServerWarning& warning) {
         return false;
     if (!warning.compilationErrors) {
         dialogs_.showMessage(parent_, MessageTitle,
-                             u"サーバーから警告がありました。\n"_s + sjisToQString(warning.text));
+                             u"サーバーから警告がありました。\n"_s + databaseText(warning.text));
         return false;
     }
     // As with a PL/SQL error: the message first, then the place.
-    showServerError(cp932::encode(u"コンパイルエラーがあります。\n") + warning.text);
+    dialogs_.showMessage(parent_, ServerErrorTitle,
+                         u"コンパイルエラーがあります。\n"_s + databaseText(warning.text));
     if (warning.position >= 0)
         MarkErrorToken(warning.position);
     return true;
 }
 
+TextEncoding StatementCommands::databaseSet() const {
+    return oracle_.OraDatabase ? oracle_.OraDatabase->clientSet() : TextEncoding::shiftJis();
+}
+
+QString StatementCommands::databaseText(const std::string& text) const {
+    return textToQString(text, databaseSet());
+}
+
 void StatementCommands::MarkErrorToken(long long start) {
+    // The session speaks the editor's set (connect()): the position counts
+    // bytes of the editor text as it was sent.
     EditorBytes bytes(editor_);
-    if (bytes.encoding().kind() == TextEncoding::Kind::ShiftJis) {
-        TokenSelection token = errorTokenSelection(bytes.text(), start);
-        bytes.setSelection(token.start, token.length);
-    } else {
-        // The position counts bytes of the Shift-JIS text that was sent:
-        // the token is found there and carried over through the widget's
-        // characters, which both texts share.
-        QString shown = editor_.toPlainText();
-        TokenSelection token = errorTokenSelection(EditorBytes::fromWidgetText(shown), start);
-        qsizetype from = EditorBytes::widgetPosition(shown, token.start);
-        qsizetype to = EditorBytes::widgetPosition(shown, token.start + token.length);
-        size_t begin = EditorBytes::bytePosition(shown, from, bytes.encoding());
-        size_t end = EditorBytes::bytePosition(shown, to, bytes.encoding());
-        bytes.setSelection(begin, end - begin);
-    }
+    TokenSelection token = errorTokenSelection(bytes.text(), start);
+    bytes.setSelection(token.start, token.length);
     editor_.ensureCursorVisible();
 }
 
 void StatementCommands::showServerError(const std::string& text) {
-    dialogs_.showMessage(parent_, ServerErrorTitle, sjisToQString(text));
+    dialogs_.showMessage(parent_, ServerErrorTitle, databaseText(text));
 }
 
 void StatementCommands::ReportQueryError() {
@@ -127,18 +125,8 @@ void StatementCommands::ReportActionError(bool resetAtRead,
 std::string StatementCommands::editorTextAfterConnecting() {
     editor_.setFocus();
     connect();
-    EditorBytes bytes(editor_);
-    if (bytes.encoding().kind() == TextEncoding::Kind::ShiftJis)
-        return bytes.text();
-    // The database interface takes Shift-JIS text. A character it cannot
-    // hold is not sent as '?': the statement is refused instead.
-    QString shown = editor_.toPlainText();
-    std::u16string_view units(QStringView(shown).utf16(), static_cast<size_t>(shown.size()));
-    if (TextEncoding::shiftJis().roundTrip(units) != units) {
-        dialogs_.showMessage(parent_, MessageTitle, NotInShiftJis);
-        return {};
-    }
-    return EditorBytes::fromWidgetText(shown);
+    // The session speaks the editor's set: the text goes as it stands.
+    return EditorBytes(editor_).text();
 }
 
 void StatementCommands::OracleO1Click() {

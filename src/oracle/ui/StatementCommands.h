@@ -17,6 +17,7 @@
 #include "LogonSettings.h"
 #include "OracleState.h"
 
+#include <QString>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,6 +63,10 @@ private:
     // returns the editor's whole text.
     std::string editorTextAfterConnecting();
     void showServerError(const std::string& text);
+    // The set the open database speaks (Shift-JIS before one is open), and
+    // a text of it as the user reads it.
+    TextEncoding databaseSet() const;
+    QString databaseText(const std::string& text) const;
     void checkQuery(const std::string& statement);
     void checkStatement(const std::string& statement);
     void runAction(const std::string& statement);

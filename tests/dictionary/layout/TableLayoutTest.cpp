@@ -116,5 +116,35 @@ const LayoutCase LayoutCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, BuildTableLayoutTest, ::testing::ValuesIn(LayoutCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The name's padding counts display columns in every set (a full-width
+// character 2, a half-width one 1), as Shift-JIS bytes did: the same name
+// gets the same tabs in each set, though its bytes differ.
+TEST(BuildTableLayoutInEachSet, PaddingCountsDisplayColumns) {
+    struct Case {
+        std::u16string name;
+        const char* tabs; // padding and the name's own tab
+    };
+    const Case cases[] = {
+        {u"社員番", "\t\t\t"},      // 6 columns (9 bytes of UTF-8)
+        {u"社員番号", "\t\t"},      // 8 columns
+        {u"ｶﾅｶﾅｶﾅｶ", "\t\t"},       // 7 columns (21 bytes of UTF-8)
+        {u"社員番号ABCDE", "\t\t"}, // 13 columns
+        {u"社員番号ABCDEF", "\t"},  // 14 columns
+        {u"𠮷野家", "\t\t\t"},      // 6 columns, 𠮷 beyond Shift-JIS
+    };
+    using K = TextEncoding::Kind;
+    for (K kind : {K::ShiftJis, K::Utf8, K::EucJp}) {
+        TextEncoding set(kind);
+        for (const Case& c : cases) {
+            std::string name = set.encode(c.name);
+            SCOPED_TRACE(std::string(set.name()) + " " + name);
+            if (set.roundTrip(c.name) != c.name)
+                continue;
+            EXPECT_EQ(BuildTableLayout({column(name)}, AtStart, set),
+                      name + c.tabs + Tail + "\r\n");
+        }
+    }
+}
+
 } // namespace
 } // namespace tarnwick::dictionary

@@ -69,7 +69,7 @@ struct RecordingFixture {
 
     explicit RecordingFixture(test::RecordingConnection::Script initial)
         : script(std::move(initial)) {
-        oracle.opener = [this](const std::string&, const std::string&) {
+        oracle.opener = [this](const std::string&, const std::string&, tarnwick::TextEncoding) {
             ++opened;
             return std::make_unique<test::RecordingConnection>(script, calls);
         };

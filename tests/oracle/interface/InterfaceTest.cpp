@@ -107,7 +107,7 @@ private:
 class InterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        state.opener = [this](const std::string&, const std::string&) {
+        state.opener = [this](const std::string&, const std::string&, tarnwick::TextEncoding) {
             script.aliveAtLastOpen = script.alive;
             if (script.failNextOpen) {
                 script.failNextOpen = false;

@@ -4,6 +4,7 @@
 #include "EngineChoice.h"
 #include "OciDouble.h"
 #include "OciLibrary.h"
+#include "TextEncodingUtf8.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ Reply employees() {
                  {"PHOTO", SQLT_BIN, 4}};
     r.rows = {
         {"1", "Suzuki    ", "1234.5", "2001-04-01 09:30:00", std::string("\x01\x02", 2)},
-        {"2", "\x97\xE9\x96\xD8      ", Cell{}, "1999-12-31 00:00:00", Cell{}}, // 鈴木
+        {"2", "鈴木      ", Cell{}, "1999-12-31 00:00:00", Cell{}},
         {"-3", Cell{}, "-0.25", Cell{}, "AB"},
     };
     return r;
@@ -148,8 +149,8 @@ TEST_F(OciEngine, QueryDescribesTypesAndDeliversValuesAsTheInterfaceDefines) {
 
 TEST_F(OciEngine, CutValuesEndOnAWholeCharacter) {
     Reply r;
-    r.columns = {{"NOTE", SQLT_CHR, 2}}; // defined 4 bytes wide
-    r.rows = {{"ab\x97\xE9\x96\xD8"}, {"abc\x97\xE9"}, {"ok"}};
+    r.columns = {{"NOTE", SQLT_CHR, 2}};      // defined 4 bytes wide
+    r.rows = {{"ab鈴木"}, {"abc鈴"}, {"ok"}}; // 6 and 5 bytes in Shift-JIS
     dbl::script("SELECT NOTE FROM T", r);
     auto connection = connect();
     auto result = connection->openQuery("SELECT NOTE FROM T", {});
@@ -451,6 +452,93 @@ TEST_F(OciEngine, WithoutTheJapaneseCharsetTextGoesAsUtf8) {
     EXPECT_THROW(connection->openQuery("SELECT \x96\xBC\x91\x4F FROM T", {}), DatabaseError);
     EXPECT_EQ(connection->lastErrorText(), "ORA-00904: \"\x96\xBC\x91\x4F\": invalid identifier");
     EXPECT_EQ(connection->lastErrorPos(), 9) << "offset into the CP932 text";
+}
+
+// The session's set is the client character set: text goes as it stands,
+// and comes back as far as the set holds it (the rest as '?', converted by
+// the client); positions count bytes of the text as sent.
+TEST_F(OciEngine, ClientCharsetFollowsTheSessionsSet) {
+    using K = tarnwick::TextEncoding::Kind;
+    struct Case {
+        K kind;
+        ub2 charset;
+        std::string value; // 鈴木𠮷😀é한 as the session reads it
+        int errorPos;      // of 名前X in "SELECT 名, 名前X FROM T"
+    };
+    const Case cases[] = {
+        {K::ShiftJis, dbl::Ja16SjisTildeId, "\x97\xE9\x96\xD8????", 11},
+        {K::Utf8, AL32UTF8_ID, "鈴木𠮷😀é한", 12},
+        {K::EucJp, dbl::Ja16EucTildeId, "\xCE\xEB\xCC\xDA??\x8F\xAB\xB1?", 11},
+    };
+    for (const Case& c : cases) {
+        const tarnwick::TextEncoding set(c.kind);
+        SCOPED_TRACE(std::string(set.name()));
+        dbl::reset();
+        Reply r;
+        r.columns = {{"名", SQLT_CHR, 40}};
+        r.rows = {{"鈴木𠮷😀é한"}};
+        dbl::script("SELECT 名 FROM T WHERE 名 = :1", r);
+        Reply bad;
+        bad.errors = {{904, "ORA-00904: \"名前X\": invalid identifier"}};
+        bad.parseOffset = 12; // bytes of "SELECT 名, " in the server's UTF-8
+        dbl::script("SELECT 名, 名前X FROM T", bad);
+
+        auto connection = oci::open("dbhost:1521/ORCLPDB1", "scott/tiger", set);
+        EXPECT_EQ(dbl::log().charset, c.charset);
+        auto result = connection->openQuery(set.encode(u"SELECT 名 FROM T WHERE 名 = :1"),
+                                            {set.encode(u"鈴木𠮷")});
+        EXPECT_EQ(result->fieldName(0), set.encode(u"名"));
+        EXPECT_EQ(result->value(0).bytes, c.value);
+        // The bound value reached the server as the client could send it.
+        EXPECT_EQ(dbl::log().binds.back(),
+                  std::vector<std::string>{":1=" + tarnwick::toUtf8(set, set.encode(u"鈴木𠮷"))});
+        const std::string failing = set.encode(u"SELECT 名, 名前X FROM T");
+        EXPECT_THROW(connection->openQuery(failing, {}), DatabaseError);
+        EXPECT_EQ(connection->lastErrorText(),
+                  set.encode(u"ORA-00904: \"名前X\": invalid identifier"));
+        EXPECT_EQ(connection->lastErrorPos(), c.errorPos);
+        EXPECT_EQ(failing.substr(static_cast<size_t>(c.errorPos)), set.encode(u"名前X FROM T"));
+    }
+}
+
+// A client without the Japanese sets: an EUC-JP session speaks AL32UTF8 and
+// the engine converts, positions included.
+TEST_F(OciEngine, EucJpSessionWithoutTheJapaneseSetsGoesThroughUtf8) {
+    dbl::offerJapaneseCharset(false);
+    const tarnwick::TextEncoding euc(tarnwick::TextEncoding::Kind::EucJp);
+    Reply r;
+    r.columns = {{"名", SQLT_CHR, 10}};
+    r.rows = {{"鈴木é😀"}};
+    dbl::script("SELECT 名 FROM T", r);
+    Reply bad;
+    bad.errors = {{904, "ORA-00904: \"名前\": invalid identifier"}};
+    bad.parseOffset = 7;
+    dbl::script("SELECT 名前 FROM T", bad);
+    auto connection = oci::open("dbhost:1521/ORCLPDB1", "scott/tiger", euc);
+    EXPECT_EQ(dbl::log().charset, AL32UTF8_ID);
+    auto result = connection->openQuery(euc.encode(u"SELECT 名 FROM T"), {});
+    EXPECT_EQ(result->fieldName(0), euc.encode(u"名"));
+    EXPECT_EQ(result->value(0).bytes, "\xCE\xEB\xCC\xDA\x8F\xAB\xB1?");
+    EXPECT_THROW(connection->openQuery(euc.encode(u"SELECT 名前 FROM T"), {}), DatabaseError);
+    EXPECT_EQ(connection->lastErrorText(), euc.encode(u"ORA-00904: \"名前\": invalid identifier"));
+    EXPECT_EQ(connection->lastErrorPos(), 7);
+}
+
+// In UTF-8 a byte of a character may look like a Shift-JIS lead byte (Ł is
+// C5 81): the scans must not take the quote after it into the character.
+TEST_F(OciEngine, Utf8StatementsAreScannedByteByByte) {
+    Reply r;
+    r.columns = {{"A", SQLT_CHR, 10}};
+    r.rows = {{"x"}};
+    dbl::script("SELECT 'Ł' A FROM T WHERE B = :1", r);
+    dbl::script("SELECT 'Ł' A FROM T FOR UPDATE", r);
+    auto connection =
+        oci::open("dbhost:1521/ORCLPDB1", "scott/tiger", tarnwick::TextEncoding::utf8());
+    connection->openQuery("SELECT 'Ł' A FROM T WHERE B = :1", {"v"}).reset();
+    EXPECT_EQ(dbl::log().binds.back(), std::vector<std::string>{":1=v"});
+    const size_t before = executed().size();
+    connection->openQuery("SELECT 'Ł' A FROM T FOR UPDATE", {}).reset();
+    EXPECT_EQ(executedSince(before).front(), "execute:SAVEPOINT TARNWICK_FU_1");
 }
 
 TEST_F(OciEngine, InterruptBreaksALongExecuteFromAnotherThread) {

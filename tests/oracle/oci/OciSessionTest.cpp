@@ -252,10 +252,9 @@ TEST_F(OciSession, AClientWithoutTheJapaneseCharacterSetsSpeaksUtf8) {
         {
             auto connection = connect();
             EXPECT_EQ(dbl::log().charset, c.charset);
-            if (c.charset == AL32UTF8_ID) {
-                EXPECT_EQ(connection->openQuery("SELECT NAME FROM T", {})->value(0).bytes,
-                          "\x97\xE9\x96\xD8");
-            }
+            // Converted by the client, or by the engine from AL32UTF8.
+            EXPECT_EQ(connection->openQuery("SELECT NAME FROM T", {})->value(0).bytes,
+                      "\x97\xE9\x96\xD8");
         }
         EXPECT_EQ(dbl::log().liveHandles, 0);
     }

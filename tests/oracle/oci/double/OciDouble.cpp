@@ -3,6 +3,8 @@
 // condition variable with the mutex released.
 #include "OciDouble.h"
 
+#include "TextEncodingUtf8.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <type_traits>
 
 using namespace tarnwick::oracle::oci;
+using tarnwick::TextEncoding;
 
 namespace ocidouble {
 namespace {
@@ -73,7 +76,8 @@ struct EncodedCell {
 
 struct Stmt : Handle {
     SvcCtx* svc = nullptr;
-    std::string text;
+    std::string text;       // as the server reads it (UTF-8)
+    std::string clientText; // as the client sent it
     bool describedOnly = false;
     ub2 statementType = 0;
     Reply reply;
@@ -144,6 +148,40 @@ void setError(OCIError* errhp, std::vector<ErrorRecord> records) {
 sword failWith(OCIError* errhp, sb4 code, const std::string& text) {
     setError(errhp, {{code, text}});
     return OCI_ERROR;
+}
+
+// The set an environment's client character set id names; AL32UTF8 (and
+// anything unknown) is UTF-8, which the server text already is.
+TextEncoding clientSetOf(const Env* env) {
+    using K = TextEncoding::Kind;
+    switch (env ? env->charset : AL32UTF8_ID) {
+    case Ja16SjisTildeId:
+    case Ja16SjisId:
+        return TextEncoding(K::ShiftJis);
+    case Ja16EucId:
+    case Ja16EucTildeId:
+        return TextEncoding(K::EucJp);
+    case UsAsciiId:
+        return TextEncoding(K::Ascii);
+    case We8Iso8859P1Id:
+        return TextEncoding(K::Latin1);
+    default:
+        return TextEncoding::utf8();
+    }
+}
+
+// Server text (UTF-8) as the client receives it: what its set cannot hold
+// becomes '?', as the client library's conversion does.
+std::string toClient(const Env* env, const std::string& utf8) {
+    return tarnwick::fromUtf8(clientSetOf(env), utf8);
+}
+
+std::string toServer(const Env* env, const std::string& client) {
+    return tarnwick::toUtf8(clientSetOf(env), client);
+}
+
+bool isJapaneseCharset(ub2 id) {
+    return id == Ja16SjisTildeId || id == Ja16SjisId || id == Ja16EucId || id == Ja16EucTildeId;
 }
 
 template <typename T> T* allocate(Env* env, ub4 type) {
@@ -353,7 +391,8 @@ bool isObjectKind(ub2 type) {
 
 // The value as a define of type `define` receives it; nullopt where the
 // server refuses the conversion (ORA-00932).
-std::optional<EncodedCell> encode(const Cell& cell, ub2 column, ub2 define, const SvcCtx* svc) {
+std::optional<EncodedCell> encode(const Cell& cell, ub2 column, ub2 define, const SvcCtx* svc,
+                                  const Env* env) {
     const bool interval = column == SQLT_INTERVAL_YM || column == SQLT_INTERVAL_DS;
     if (isObjectKind(column) || isObjectKind(define)) {
         if (column != define)
@@ -385,7 +424,10 @@ std::optional<EncodedCell> encode(const Cell& cell, ub2 column, ub2 define, cons
             return EncodedCell{0, timestampText(*cell, false, svc)};
         if (column == SQLT_TIMESTAMP_TZ)
             return EncodedCell{0, timestampText(*cell, true, svc)};
-        return EncodedCell{0, *cell};
+        // RAW stays bytes; character data arrives in the client's set.
+        if (column == SQLT_BIN || column == SQLT_LBI || column == SQLT_BLOB)
+            return EncodedCell{0, *cell};
+        return EncodedCell{0, toClient(env, *cell)};
     }
 }
 
@@ -560,7 +602,7 @@ sword OCIEnvNlsCreate(OCIEnv** envp, ub4 mode, void*, void* (*)(void*, std::size
     env->charset = charset != 0 ? charset : UsAsciiId;
     ++s.log.liveHandles;
     *envp = reinterpret_cast<OCIEnv*>(static_cast<Handle*>(env));
-    if (charset == Ja16SjisTildeId && s.japanese == JapaneseCharset::RefusedAtCreate)
+    if (isJapaneseCharset(charset) && s.japanese == JapaneseCharset::RefusedAtCreate)
         return OCI_ERROR; // the handle is still allocated and must be freed
     if (charset != 0) {
         s.log.charset = charset;
@@ -575,10 +617,19 @@ ub2 OCINlsCharSetNameToId(void* envhp, const OraText* name) {
     if (!as<Env>(envhp, OCI_HTYPE_ENV))
         return 0;
     const std::string n(reinterpret_cast<const char*>(name));
-    if (n == "JA16SJISTILDE")
-        return s.japanese == JapaneseCharset::NameUnknown ? 0 : Ja16SjisTildeId;
+    const std::pair<const char*, ub2> japanese[] = {{"JA16SJISTILDE", Ja16SjisTildeId},
+                                                    {"JA16SJIS", Ja16SjisId},
+                                                    {"JA16EUC", Ja16EucId},
+                                                    {"JA16EUCTILDE", Ja16EucTildeId}};
+    for (const auto& [known, id] : japanese)
+        if (n == known)
+            return s.japanese == JapaneseCharset::NameUnknown ? 0 : id;
     if (n == "AL32UTF8")
         return AL32UTF8_ID;
+    if (n == "US7ASCII")
+        return UsAsciiId;
+    if (n == "WE8ISO8859P1")
+        return We8Iso8859P1Id;
     return 0;
 }
 
@@ -689,7 +740,7 @@ sword OCIErrorGet(void* handle, ub4 recordNo, OraText*, sb4* errcode, OraText* b
     const ErrorRecord& r = e->records[recordNo - 1];
     *errcode = r.code;
     // The library ends each message with a line feed.
-    const std::string text = r.text + "\n";
+    const std::string text = toClient(e->env, r.text) + "\n";
     const size_t n = std::min<size_t>(text.size(), bufferSize - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = 0;
@@ -819,6 +870,8 @@ sword OCIParamGet(const void* handle, ub4 handleType, OCIError* errhp, void** pa
         return failWith(errhp, 24334, "ORA-24334: no descriptor for this position");
     auto* p = new Param;
     p->column = stmt->reply.columns[position - 1];
+    p->column.name = toClient(stmt->env, p->column.name);
+    p->column.typeName = toClient(stmt->env, p->column.typeName);
     ++s.log.liveHandles;
     *param = p;
     return OCI_SUCCESS;
@@ -832,7 +885,7 @@ sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, 
         return OCI_INVALID_HANDLE;
     s.log.connectString.assign(reinterpret_cast<const char*>(dblink), dblinkLength);
     auto* server = as<Server>(srvhp, OCI_HTYPE_SERVER);
-    if (server->env->charset == Ja16SjisTildeId && s.japanese == JapaneseCharset::RefusedAtAttach)
+    if (isJapaneseCharset(server->env->charset) && s.japanese == JapaneseCharset::RefusedAtAttach)
         return failWith(errhp, 12737,
                         "ORA-12737: Instant Client Light: unsupported server character set "
                         "JA16SJISTILDE");
@@ -895,7 +948,8 @@ sword OCIStmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmthp, OCIError*, const OraTe
         return OCI_INVALID_HANDLE;
     auto* stmt = allocate<Stmt>(svc->env, OCI_HTYPE_STMT);
     stmt->svc = svc;
-    stmt->text.assign(reinterpret_cast<const char*>(text), textLength);
+    stmt->clientText.assign(reinterpret_cast<const char*>(text), textLength);
+    stmt->text = toServer(svc->env, stmt->clientText);
     const auto found = s.replies.find(stmt->text);
     if (found != s.replies.end())
         stmt->reply = found->second;
@@ -977,7 +1031,9 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmthp, OCIError* errhp, ub4 ite
     if (query && upper(stmt->text).find("USER_ERRORS") != std::string::npos)
         stmt->reply = userErrorsReply(stmt);
     if (!stmt->reply.errors.empty()) { // a parse or name error: found by a describe too
-        stmt->parseOffset = stmt->reply.parseOffset;
+        // Scripted in the server's text; the client counts its own bytes.
+        stmt->parseOffset = static_cast<ub2>(tarnwick::offsetFromUtf8(
+            clientSetOf(stmt->env), stmt->clientText, stmt->reply.parseOffset));
         setError(errhp, stmt->reply.errors);
         return OCI_ERROR;
     }
@@ -1067,7 +1123,9 @@ sword OCIBindByName(OCIStmt* stmthp, OCIBind** bindp, OCIError* errhp, const Ora
     if (!present)
         return failWith(errhp, 1036, "ORA-01036: illegal variable name/number");
     const bool null = indicator && *static_cast<sb2*>(indicator) == -1;
-    stmt->binds[name] = null ? "NULL" : std::string(static_cast<const char*>(value), valueSize);
+    stmt->binds[name] =
+        null ? "NULL"
+             : toServer(stmt->env, std::string(static_cast<const char*>(value), valueSize));
     *bindp = reinterpret_cast<OCIBind*>(allocate<Bind_>(stmt->env, OCI_HTYPE_BIND));
     return OCI_SUCCESS;
 }
@@ -1101,8 +1159,9 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 rows, ub2 orientation,
         stmt->encoded.resize(reply.rows.size());
         for (size_t r = 0; r < reply.rows.size(); ++r)
             for (const auto& [position, define] : stmt->defines) {
-                auto cell = encode(reply.rows[r].at(position - 1),
-                                   reply.columns.at(position - 1).type, define.type, svc);
+                auto cell =
+                    encode(reply.rows[r].at(position - 1), reply.columns.at(position - 1).type,
+                           define.type, svc, stmt->env);
                 if (!cell) {
                     stmt->encoded.clear();
                     return failWith(errhp, 932, "ORA-00932: inconsistent datatypes");

@@ -11,8 +11,14 @@
 // ("-12.5", "1E+45"), DATE as "YYYY-MM-DD HH:MM:SS", TIMESTAMP as
 // "YYYY-MM-DD HH:MM:SS.FFFFFF" (with " +09:00" for a time zone),
 // BINARY_FLOAT and BINARY_DOUBLE as decimal text, intervals and ROWIDs as
-// their text, character and RAW columns as their bytes (in the client
-// character set). The double converts them to what each define asks for, as
+// their text, RAW columns as their bytes, character columns as the server's
+// UTF-8 text. The server's text (statements as scripted, column names, cell
+// text, error texts, bound values) is UTF-8: the double converts it to and
+// from the environment's client character set (JA16SJIS[TILDE] as CP932,
+// JA16EUC[TILDE] as EUC-JP, US7ASCII, WE8ISO8859P1, AL32UTF8 as is), and
+// what the client's set cannot hold arrives as '?', as from a real client.
+// A scripted parse offset counts bytes of the server's text; the client gets
+// it in bytes of the text it sent. The double converts them to what each define asks for, as
 // the server does, and refuses a conversion the server refuses (ORA-00932):
 // a BFILE, object, REF, collection or XMLType column defined as anything
 // but its own kind, an interval defined as a date. A TIMESTAMP defined as
@@ -110,15 +116,21 @@ struct Log {
 // character set (US7ASCII) an environment made without one has.
 constexpr ub2 Ja16SjisTildeId = 838;
 constexpr ub2 UsAsciiId = 1;
+// The ids of the other sets the double knows.
+constexpr ub2 Ja16SjisId = 832;
+constexpr ub2 Ja16EucId = 830;
+constexpr ub2 Ja16EucTildeId = 837;
+constexpr ub2 We8Iso8859P1Id = 31;
 
 void reset();
 // The reply to the statement with exactly this text (as the client sends it).
 void script(const std::string& statement, Reply reply);
 // The logon fails with this error (code 0: succeeds).
 void failLogon(ErrorRecord error);
-// How the client library takes JA16SJISTILDE: Full; NameUnknown (the id
-// lookup gives 0); RefusedAtCreate (OCIEnvNlsCreate fails for it);
-// RefusedAtAttach (the attach fails with ORA-12737).
+// How the client library takes the Japanese sets (JA16SJIS[TILDE],
+// JA16EUC[TILDE]): Full; NameUnknown (the id lookup gives 0);
+// RefusedAtCreate (OCIEnvNlsCreate fails for them); RefusedAtAttach (the
+// attach fails with ORA-12737).
 enum class JapaneseCharset { Full, NameUnknown, RefusedAtCreate, RefusedAtAttach };
 void japaneseCharset(JapaneseCharset support);
 // offerJapaneseCharset(false) is japaneseCharset(NameUnknown).
