@@ -58,8 +58,7 @@ dbl::Reply orders(std::int64_t rows) {
             {std::to_string(100000 + i * 7919), std::to_string(i % 50),
              std::to_string(i * 13) + "." + std::to_string(10 + i % 90),
              "2024-0" + std::to_string(1 + i % 9) + "-1" + std::to_string(i % 10) + " 12:34:56",
-             "C" + std::to_string(i % 1000) + "  ",
-             "\x8D\xB2\x93\xA1 customer " + std::to_string(i), "Tokyo",
+             "C" + std::to_string(i % 1000) + "  ", "佐藤 customer " + std::to_string(i), "Tokyo",
              i % 5 == 0 ? dbl::Cell{} : dbl::Cell{"note about order number " + std::to_string(i)}});
     r.rowTotal = rows;
     return r;

@@ -93,8 +93,10 @@ struct ValueOut {
 
 SqliteResult::SqliteResult(SqliteConnection& connection, sqlite3_stmt* statement,
                            size_t keptBytesLimit)
-    : connection_(connection), statement_(statement), fields_(sqlite3_column_count(statement)),
-      liveRow_(static_cast<size_t>(fields_)), kept_(static_cast<size_t>(fields_), keptBytesLimit) {
+    : connection_(connection), clientSet_(connection.clientSet()),
+      shiftJis_(clientSet_.kind() == TextEncoding::Kind::ShiftJis), statement_(statement),
+      fields_(sqlite3_column_count(statement)), liveRow_(static_cast<size_t>(fields_)),
+      kept_(static_cast<size_t>(fields_), keptBytesLimit) {
     try {
         stepLive();
     } catch (...) {
@@ -292,9 +294,12 @@ template <class Out> void SqliteResult::appendCell(Out& out, int field) const {
     size_t end = text.size();
     while (end > 0 && text[end - 1] == ' ')
         --end;
-    const TextEncoding& set = connection_.clientSet();
+    text = text.substr(0, end);
+    // Shift-JIS, the common set, without the dispatch.
     out.endCell(ValueKind::Text,
-                writeFromUtf8(set, out.room(maxFromUtf8(set, end)), text.substr(0, end)));
+                shiftJis_
+                    ? cp932::writeCp932(out.room(end), text)
+                    : writeFromUtf8(clientSet_, out.room(maxFromUtf8(clientSet_, end)), text));
 }
 
 void SqliteResult::convertLiveRow() {

@@ -74,6 +74,9 @@ private:
     void checkField(int field) const;
 
     SqliteConnection& connection_;
+    // The set text cells are written in (the connection's).
+    const TextEncoding clientSet_;
+    const bool shiftJis_;
     sqlite3_stmt* statement_;
     int fields_;
     std::vector<std::string> names_;

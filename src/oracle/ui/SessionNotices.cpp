@@ -10,6 +10,9 @@ namespace tarnwick::oracle {
 void showSessionNotices(OracleState& oracle, UserDialogs& dialogs, QWidget* parent) {
     std::vector<SessionNotice> notices = std::move(oracle.notices);
     oracle.notices.clear();
+    // A warning is the text of the session just opened, in its set.
+    const TextEncoding set =
+        oracle.OraSession ? oracle.OraSession->clientSet() : TextEncoding::shiftJis();
     for (const SessionNotice& notice : notices) {
         switch (notice.kind) {
         case SessionNotice::Kind::ConnectionLost:
@@ -20,7 +23,7 @@ void showSessionNotices(OracleState& oracle, UserDialogs& dialogs, QWidget* pare
         case SessionNotice::Kind::LogonWarning:
             dialogs.showMessage(parent, u"メッセージ"_s,
                                 u"ログオン時にサーバーから警告がありました。\n"_s +
-                                    sjisToQString(notice.text));
+                                    textToQString(notice.text, set));
             break;
         }
     }
