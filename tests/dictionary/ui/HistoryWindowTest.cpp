@@ -37,9 +37,11 @@ struct Fixture {
         runAs("scott/tiger", Newer);
     }
     // Runs a query in a session of its own, logged on as `user`.
-    void runAs(const std::string& user, const std::string& sql) {
+    void runAs(const std::string& user, const std::string& sql,
+               TextEncoding set = TextEncoding::shiftJis()) {
         oracle::OracleState session;
         session.opener = &oracle::sqlite::open;
+        session.clientSet = set;
         int changed = 1;
         oracle::ConnectOnDemand(session, {db.connect, user, changed});
         session.OraDatabase->CreateDynaset(sql, oracle::DynasetOption::ReadOnly);
@@ -69,6 +71,7 @@ private slots:
     void clickShowsTheStatementOfThatRowAfterSwitchingUsers();
     void autoIndentShowsTheReformattedStatement();
     void aLongStatementShowsItsBeginningInTheListAndAllBelow();
+    void utf8StatementsKeepCharactersBeyondShiftJis();
 };
 
 void HistoryWindowTest::listsUsersAndTheirStatementsNewestFirst() {
@@ -143,6 +146,27 @@ void HistoryWindowTest::aLongStatementShowsItsBeginningInTheListAndAllBelow() {
     QVERIFY(entry.endsWith(u" -> "_s + QString::fromLatin1(head.data(), qsizetype(head.size()))));
     f.form.ListBox2()->setCurrentRow(row);
     QCOMPARE(f.shown(), text);
+}
+
+// A UTF-8 main editor's session reads the history in UTF-8: 𠮷 and é are
+// listed and shown, and the list's cut keeps a four-byte character whole.
+void HistoryWindowTest::utf8StatementsKeepCharactersBeyondShiftJis() {
+    Fixture f;
+    f.mainEditor.setEncoding(TextEncoding::utf8());
+    // 23 + 8 + 1967 bytes, then 𠮷 in bytes 1998 to 2001, across the cut.
+    const std::string head = "SELECT '" + std::string(2000 - 23 - 8 - 2, 'x');
+    const std::string text = head + "𠮷野家" + std::string(100, 'y') + "é'";
+    f.runAs("scott/tiger", text, TextEncoding::utf8());
+    f.form.SQLH1Click();
+    f.chooseUser(u"SCOTT"_s);
+    int row = f.rowOf(text);
+    QVERIFY(row >= 0);
+    QString entry = f.form.ListBox2()->item(row)->text();
+    QCOMPARE(entry.size(), 1998);
+    QVERIFY(entry.endsWith(u" -> "_s + QString::fromLatin1(head.data(), qsizetype(head.size()))));
+    f.form.ListBox2()->setCurrentRow(row);
+    QCOMPARE(f.shown(), text);
+    QVERIFY(f.form.RichEdit1()->toPlainText().endsWith(u"𠮷野家"_s + QString(100, u'y') + u"é'"_s));
 }
 
 QTEST_MAIN(HistoryWindowTest)

@@ -64,6 +64,7 @@ private slots:
     void emptyLayoutShowsTheMessageAndHides();
     void doubleClickInsertsTheNameAtTheCaret_data();
     void doubleClickInsertsTheNameAtTheCaret();
+    void utf8EditorListsLaysOutAndInsertsNamesBeyondShiftJis();
 };
 
 void TableLayoutWindowTest::listsTablesAndViewsAndShowsTheWindow() {
@@ -162,6 +163,29 @@ void TableLayoutWindowTest::doubleClickInsertsTheNameAtTheCaret() {
     // One undoable step.
     f.mainEditor.undo();
     QCOMPARE(main.text(), text.toStdString());
+}
+
+// With a UTF-8 main editor the session speaks UTF-8: names Shift-JIS cannot
+// hold are listed, looked up and inserted as they are, and the padding
+// counts display columns (社員番 is 6 columns in 9 bytes: three tabs).
+void TableLayoutWindowTest::utf8EditorListsLaysOutAndInsertsNamesBeyondShiftJis() {
+    Fixture f;
+    f.mainEditor.setEncoding(TextEncoding::utf8());
+    f.db.oracle.clientSet = TextEncoding::utf8();
+    f.db.run("CREATE TABLE \"𠮷野家\" (社員番 VARCHAR2(10) NOT NULL, \"é\" NUMBER(4))");
+    f.form.T2Click();
+    QVERIFY2(f.names().contains(u"𠮷野家"_s), qPrintable(f.names().join(u',')));
+    f.choose(u"𠮷野家"_s);
+    QCOMPARE(f.layout(), std::string("社員番\t\t\tVARCHAR2(10)\tNOT NULL\t,\r\n"
+                                     "é\t\t\tNUMBER(4)\tNULL\t,\r\n"));
+    QCOMPARE(f.form.RichEdit1()->toPlainText(),
+             u"社員番\t\t\tVARCHAR2(10)\tNOT NULL\t,\né\t\t\tNUMBER(4)\tNULL\t,\n"_s);
+    EditorBytes main(f.mainEditor);
+    main.setText("SELECT * FROM");
+    main.setSelection(13, 0);
+    f.form.ListBox1DblClick();
+    QCOMPARE(main.text(), std::string("SELECT * FROM 𠮷野家 "));
+    QCOMPARE(main.selection().start, main.text().size());
 }
 
 QTEST_MAIN(TableLayoutWindowTest)
