@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -51,9 +52,11 @@ ScriptedResult lettered(std::vector<std::string> names, int rows) {
 // The delegate's text for a cell painted `width` pixels wide.
 class DelegateProbe : public CellDelegate {
 public:
-    QString paintedText(const QModelIndex& index, int width) const {
+    QString paintedText(const QModelIndex& index, int width, const QFont& font = {}) const {
         QStyleOptionViewItem option;
         option.rect = QRect(0, 0, width, 20);
+        option.font = font;
+        option.fontMetrics = QFontMetrics(font);
         initStyleOption(&option, index);
         return option.text;
     }
@@ -268,11 +271,20 @@ private slots:
         QCOMPARE(model().data(model().index(1, 1), Qt::DisplayRole).toString(), u"short"_s);
         QVERIFY(!model().data(model().index(1, 1), Qt::ToolTipRole).isValid());
 
-        // The painter gets what the cell's width can show.
+        // The painter gets a little more than the cell's width shows, and
+        // elides it where it would elide the whole value.
         DelegateProbe delegate;
-        QString narrow = delegate.paintedText(model().index(0, 1), 80);
-        QCOMPARE(narrow, whole.left(CellDelegate::fittingCharacters(80)) + u'…');
-        QCOMPARE(delegate.paintedText(model().index(1, 1), 80), u"short"_s);
+        QFont font = form->StringGrid1()->font();
+        QFontMetrics metrics(font);
+        for (int width : {80, 400}) {
+            QString narrow = delegate.paintedText(model().index(0, 1), width, font);
+            QVERIFY(narrow.size() <= CellDelegate::fittingCharacters(width) + 1);
+            QVERIFY(narrow.endsWith(u'…'));
+            QVERIFY(whole.startsWith(narrow.chopped(1)));
+            QCOMPARE(metrics.elidedText(narrow, Qt::ElideRight, width),
+                     metrics.elidedText(whole.left(4 * width), Qt::ElideRight, width));
+        }
+        QCOMPARE(delegate.paintedText(model().index(1, 1), 80, font), u"short"_s);
         QCOMPARE(delegate.paintedText(model().index(0, 1), 0), shown);
 
         ResultGrid* grid = form->StringGrid1();
