@@ -261,8 +261,9 @@ double stopTime(Form2& form, const std::shared_ptr<Database>& database, const ch
     return msSince(start);
 }
 
-// PageDown through a filled result: key press and repaint, each timed.
-std::vector<double> pageDowns(Form2& form, int presses) {
+// PageDown through a filled result: key press and repaint, each timed;
+// `cpu`, when given, gets the processor time the thread used for each.
+std::vector<double> pageDowns(Form2& form, int presses, std::vector<double>* cpu = nullptr) {
     ResultGrid* grid = form.StringGrid1();
     grid->setFocus();
     grid->setCurrentIndex(form.model().index(0, 1));
@@ -270,6 +271,7 @@ std::vector<double> pageDowns(Form2& form, int presses) {
     std::vector<double> times;
     for (int k = 0; k < presses; ++k) {
         auto start = Clock::now();
+        double startCpu = threadCpuMs();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
         QApplication::sendEvent(grid, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
@@ -277,6 +279,8 @@ std::vector<double> pageDowns(Form2& form, int presses) {
         QApplication::processEvents();
         grid->viewport()->repaint();
         times.push_back(msSince(start));
+        if (cpu)
+            cpu->push_back(threadCpuMs() - startCpu);
     }
     return times;
 }
@@ -438,9 +442,11 @@ int main(int argc, char* argv[]) {
     // million rows would count in the memory figures above.
     // PageDown over ordinary cells, the reference for the long ones.
     fillWith(form, database, "SELECT * FROM EMP_BIG WHERE EMPNO <= 2000");
-    std::vector<double> shortPages = pageDowns(form, 20);
+    std::vector<double> shortCpu;
+    std::vector<double> shortPages = pageDowns(form, 20, &shortCpu);
     fillWith(form, database, LongCellQuery);
-    std::vector<double> pages = pageDowns(form, 20);
+    std::vector<double> pagesCpu;
+    std::vector<double> pages = pageDowns(form, 20, &pagesCpu);
     std::int64_t longRows = form.model().deliveredRows();
     fillWith(form, database, "SELECT 1 FROM DUAL");
 
@@ -495,12 +501,15 @@ int main(int argc, char* argv[]) {
         line("worst lateness of a 5 ms timer, 10M fill", tenMillion.worstStallMs, "ms", 30);
     }
     std::printf("long cells: %lld rows, two cells of 50,000 characters each; PageDown median "
-                "%.1f ms\n",
-                static_cast<long long>(longRows), median(pages));
+                "%.1f ms (the thread ran: median %.1f ms, worst %.1f ms)\n",
+                static_cast<long long>(longRows), median(pages), median(pagesCpu),
+                *std::max_element(pagesCpu.begin(), pagesCpu.end()));
     line("PageDown over long cells (worst of 20)", *std::max_element(pages.begin(), pages.end()),
          "ms", 50);
-    std::printf("PageDown over EMP_BIG's ordinary cells: median %.1f ms, worst %.1f ms (no goal)\n",
-                median(shortPages), *std::max_element(shortPages.begin(), shortPages.end()));
+    std::printf("PageDown over EMP_BIG's ordinary cells: median %.1f ms, worst %.1f ms (the "
+                "thread ran: median %.1f ms) (no goal)\n",
+                median(shortPages), *std::max_element(shortPages.begin(), shortPages.end()),
+                median(shortCpu));
 
     return 0;
 }

@@ -1,11 +1,16 @@
 #pragma once
 // Paints the result grid's cells as the standard delegate does, with the
 // text first cut to a little more than the cell's width can show (and "…"):
-// the painter shapes every character it is handed, twice (to lay the text
-// out and to elide it), however few of them fit, so a long value would cost
-// in proportion to its length on every repaint. The cut keeps the text
-// wider than the cell, so the painter still elides it where it would elide
-// the whole value and the cut itself never shows.
+// the painter shapes every character it is handed, however few of them
+// fit, so a long value would cost in proportion to its length on every
+// repaint. The cut keeps the text wider than the cell, so it is elided
+// where the whole value would be and the cut itself never shows.
+// A cut cell's text is elided here, once, and the style is handed the
+// elided text not to elide again: it would otherwise shape the longer cut
+// text to size it, lay it out and elide it before laying out the result.
+// Painted so, the cell looks exactly as the style paints the whole value
+// (the focus frame spans the cell, as it does around a text wider than
+// the cell).
 // Thread: user-interface thread.
 #include <QStyledItemDelegate>
 
@@ -27,8 +32,18 @@ public:
     // and two average characters more, which kerning never takes back).
     static qsizetype coveringLength(const QString& text, const QFontMetrics& metrics, int width);
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    // The text paint() hands the style for a cut cell whose text area is
+    // `width` pixels wide.
+    static QString elidedText(const QStyleOptionViewItem& option, int width);
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    // Cuts option->text for its cell's width; whether it did.
+    static bool cut(QStyleOptionViewItem* option);
 };
 
 } // namespace tarnwick::oracle::ui

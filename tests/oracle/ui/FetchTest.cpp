@@ -13,7 +13,11 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <thread>
 
@@ -291,6 +295,34 @@ private slots:
         grid->selectionModel()->select(QItemSelection(model().index(0, 0), model().index(0, 1)),
                                        QItemSelectionModel::ClearAndSelect);
         QCOMPARE(grid->selectedText(), u"1\t"_s + whole + u"\r\n"_s);
+
+        // The delegate draws a cut cell's text itself: it looks as the
+        // style draws the whole value, selected or not.
+        for (bool selected : {false, true}) {
+            QStyleOptionViewItem option;
+            option.initFrom(grid);
+            option.widget = grid;
+            option.rect = QRect(0, 0, 300, 20);
+            // As the view sets them up.
+            option.textElideMode = grid->textElideMode();
+            option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+            option.showDecorationSelected = true;
+            option.state |= QStyle::State_Active | QStyle::State_HasFocus;
+            if (selected)
+                option.state |= QStyle::State_Selected;
+            auto paint = [&](const QAbstractItemDelegate& painter, const QModelIndex& index) {
+                QImage image(option.rect.size(), QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter on(&image);
+                painter.paint(&on, option, index);
+                return image;
+            };
+            // The model's text of the first 512 characters is cut too.
+            QStandardItemModel plain(1, 1);
+            plain.setData(plain.index(0, 0), whole.left(400));
+            QStyledItemDelegate standard;
+            QVERIFY(paint(delegate, model().index(0, 1)) == paint(standard, plain.index(0, 0)));
+        }
     }
 
     // A stop at each of the worker's checks: the grid keeps exactly what it
