@@ -1,9 +1,9 @@
 #include "CodeGenerator.h"
 
+#include "ByteScan.h"
+#include "OutputCursor.h"
+
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tarnwick::convert {
 namespace {
@@ -22,35 +22,8 @@ std::string_view rightTrimBytes(std::string_view text) {
     return text.substr(0, end);
 }
 
-// First `c` in [p, end), or nullptr; safe for an empty range at nullptr.
-const char* findByte(const char* p, const char* end, char c) {
-    if (p == end)
-        return nullptr;
-    return static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p)));
-}
-
-// First CR or LF in [p, end), or `end`. One pass instead of a memchr for
-// each byte: most lines end in CR LF, so the first hit settles both where
-// the line ends and that no CR stands inside it.
-const char* findCrOrLf(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; end - p >= 16; p += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int hits =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
-        if (hits != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(hits));
-    }
-#endif
-    while (p < end && *p != '\r' && *p != '\n')
-        ++p;
-    return p;
-}
-
 bool containsCr(std::string_view text) {
-    return findByte(text.data(), text.data() + text.size(), '\r') != nullptr;
+    return text.find('\r') != std::string_view::npos;
 }
 
 void appendWithoutCr(std::string& out, std::string_view text) {
@@ -63,27 +36,28 @@ void appendWithoutCr(std::string& out, std::string_view text) {
     }
 }
 
-// Appends to a string through a raw cursor: room is made in steps (resize
-// zero-fills a step, which costs far less than an append call per line),
-// and close() cuts off what was not used.
-class Cursor {
-public:
-    explicit Cursor(std::string& out) : out_(out), at_(out.size()) {}
-    char* room(size_t n) {
-        if (out_.size() - at_ < n)
-            out_.resize(at_ + (n > Step ? n : Step));
-        return out_.data() + at_;
+void putWithoutCr(OutputCursor& out, std::string_view text) {
+    while (!text.empty()) {
+        const size_t cr = text.find('\r');
+        out.put(text.substr(0, cr));
+        if (cr == std::string_view::npos)
+            break;
+        text.remove_prefix(cr + 1);
     }
-    void advance(size_t n) { at_ += n; }
-    void close() { out_.resize(at_); }
-    // Goes on after what others appended since close().
-    void reopen() { at_ = out_.size(); }
+}
 
-private:
-    static constexpr size_t Step = size_t{64} << 10;
-    std::string& out_;
-    size_t at_;
-};
+// Copies `size` bytes of `padded`, which holds at least 32 bytes, to `o`
+// (room for 32 at least): up to 32 with two fixed moves, which the
+// compiler makes two vector stores, instead of a call.
+char* putLead(char* o, const std::string& padded, size_t size) {
+    if (size <= 32) {
+        std::memcpy(o, padded.data(), 16);
+        std::memcpy(o + 16, padded.data() + 16, 16);
+    } else {
+        std::memcpy(o, padded.data(), size);
+    }
+    return o + size;
+}
 
 } // namespace
 
@@ -125,6 +99,8 @@ CodeGenerator::CodeGenerator(CodeStyle style, std::string_view variableName) {
         break;
     }
     joint_ = lineSuffix_ + linePrefix_;
+    paddedPrefix_ = linePrefix_ + std::string(LeadPadding, '\0');
+    paddedJoint_ = joint_ + std::string(LeadPadding, '\0');
 }
 
 bool CodeGenerator::refuses(std::string_view sql) {
@@ -137,15 +113,35 @@ size_t CodeGenerator::outputSizeHint(size_t sqlBytes) const {
 }
 
 void CodeGenerator::feed(std::string_view chunk, std::string& out) {
+    OutputCursor cursor(out);
+    feedTo(chunk, cursor);
+}
+
+void CodeGenerator::feed(std::string_view chunk, ByteBuffer& out) {
+    OutputCursor cursor(out);
+    feedTo(chunk, cursor);
+}
+
+void CodeGenerator::finish(std::string& out) {
+    OutputCursor cursor(out);
+    finishTo(cursor);
+}
+
+void CodeGenerator::finish(ByteBuffer& out) {
+    OutputCursor cursor(out);
+    finishTo(cursor);
+}
+
+void CodeGenerator::feedTo(std::string_view chunk, OutputCursor& out) {
     if (!started_) {
-        out.append(header_);
+        out.put(header_);
         started_ = true;
     }
     const char* p = chunk.data();
     const char* const end = p + chunk.size();
     if (!partial_.empty() || streaming_) {
-        const char* lf = findByte(p, end, '\n');
-        if (!lf) {
+        const char* lf = scan::find<'\n'>(p, end);
+        if (lf == end) {
             holdPartial({p, static_cast<size_t>(end - p)}, out);
             return;
         }
@@ -153,75 +149,83 @@ void CodeGenerator::feed(std::string_view chunk, std::string& out) {
             endStreamedLine({p, static_cast<size_t>(lf - p)}, out);
         else {
             partial_.append(p, lf);
-            line(partial_, false, false, out);
+            line(partial_, false, out);
         }
         partial_.clear();
         p = lf + 1;
     }
-    // Whole lines without a CR inside go out through a raw cursor: the
-    // common case, as line() would emit them; the rest through line().
-    Cursor cursor(out);
-    for (;;) {
-        const char* lf = findCrOrLf(p, end);
-        bool crFree = true;
-        if (lf < end && *lf == '\r') {
-            if (lf + 1 < end && lf[1] == '\n') {
-                ++lf; // the line's only CR is its last byte
-            } else {
-                lf = findByte(lf + 1, end, '\n');
-                crFree = false;
-            }
-        }
-        if (!lf || lf == end) {
-            cursor.close();
-            holdPartial({p, static_cast<size_t>(end - p)}, out);
-            return;
-        }
-        const std::string_view bytes(p, static_cast<size_t>(lf - p));
-        p = lf + 1;
-        if (!crFree) {
-            cursor.close();
-            line(bytes, false, false, out);
-            cursor.reopen();
-            continue;
-        }
-        const std::string_view trimmed = rightTrimBytes(bytes);
-        if (trimmed.empty()) {
-            // A blank line: its bytes move to the next emitted line.
-            appendWithoutCr(pending_, bytes);
-            continue;
-        }
-        const std::string& lead = open_ ? joint_ : linePrefix_;
-        const size_t length = lead.size() + pending_.size() + trimmed.size();
-        char* o = cursor.room(length);
-        std::memcpy(o, lead.data(), lead.size());
-        o += lead.size();
+    p = wholeLines(p, end, out);
+    if (p < end)
+        holdPartial({p, static_cast<size_t>(end - p)}, out);
+}
+
+// Converts the lines of [p, end) that an LF ends; returns where the first
+// line without one starts (`end` when there is none). Each line goes out as
+// line() would emit it, in one pass: the lead (prefix or joint, then the
+// bytes of blank lines before it) is written first, the line's bytes are
+// copied after it as the scan for its LF goes (its CRs left out), and the
+// cursor then steps back over the trailing bytes <= 0x20. A line that turns
+// out blank is taken back and its bytes move on to the next line.
+const char* CodeGenerator::wholeLines(const char* p, const char* end, OutputCursor& out) {
+    while (p < end) {
+        const bool open = open_;
+        const std::string& padded = open ? paddedJoint_ : paddedPrefix_;
+        const size_t leadSize = open ? joint_.size() : linePrefix_.size();
+        char* const start = out.room(leadSize + LeadPadding + pending_.size() +
+                                     static_cast<size_t>(end - p) + scan::VectorBytes);
+        char* o = putLead(start, padded, leadSize);
         if (!pending_.empty()) {
             std::memcpy(o, pending_.data(), pending_.size());
             o += pending_.size();
-            pending_.clear();
         }
-        std::memcpy(o, trimmed.data(), trimmed.size());
-        cursor.advance(length);
-        open_ = true;
+        char* const text = o;
+        const char* q = p;
+        for (;;) {
+            q = scan::copyUntil<'\r', '\n'>(q, end, o);
+            if (q == end || *q == '\n')
+                break;
+            if (q + 1 < end && q[1] == '\n') {
+                ++q; // CR LF, the usual line end, without another scan
+                break;
+            }
+            ++q; // a CR: left out
+        }
+        if (q == end)
+            return p; // the cursor stays at `start`: nothing of it is out
+        // Back over the trailing bytes <= 0x20, byte by byte: the bytes
+        // were just stored, and reading them back as a vector would wait for
+        // the stores.
+        char* last = o;
+        while (last > text && isTrimmedByte(last[-1]))
+            --last;
+        if (last == text) {
+            // A blank line: its bytes move to the next emitted line.
+            pending_.append(text, o);
+        } else {
+            pending_.clear();
+            open_ = true;
+            out.moveTo(last);
+        }
+        p = q + 1;
     }
+    return p;
 }
 
-void CodeGenerator::finish(std::string& out) {
+void CodeGenerator::finishTo(OutputCursor& out) {
     if (!started_)
-        out.append(header_);
+        out.put(header_);
     if (streaming_) {
         // The held bytes are the line's trailing ones, trimmed away.
         streaming_ = false;
         if (!finalSuffix_.empty()) {
-            out.append(finalSuffix_);
+            out.put(finalSuffix_);
             open_ = false;
         }
     } else {
-        line(partial_, true, false, out);
+        line(partial_, true, out);
     }
     if (open_)
-        out.append(lineSuffix_);
+        out.put(lineSuffix_);
     started_ = false;
     open_ = false;
     partial_.clear();
@@ -231,40 +235,39 @@ void CodeGenerator::finish(std::string& out) {
 // `bytes` continue a line that no LF has ended yet. Once the line is known
 // not to be blank, what is sure to be emitted goes out at once and only its
 // trailing bytes <= 0x20 are held, so a long line takes no memory of its own.
-void CodeGenerator::holdPartial(std::string_view bytes, std::string& out) {
+void CodeGenerator::holdPartial(std::string_view bytes, OutputCursor& out) {
     const std::string_view kept = rightTrimBytes(bytes);
     if (kept.empty()) {
         partial_.append(bytes);
         return;
     }
     if (!streaming_) {
-        out.append(open_ ? joint_ : linePrefix_);
-        out.append(pending_);
+        out.put(open_ ? joint_ : linePrefix_);
+        out.put(pending_);
         pending_.clear();
         open_ = true;
         streaming_ = true;
     }
-    appendWithoutCr(out, partial_); // held bytes that turned out not to be trailing
+    putWithoutCr(out, partial_); // held bytes that turned out not to be trailing
     partial_.clear();
-    appendWithoutCr(out, kept);
+    putWithoutCr(out, kept);
     partial_.append(bytes.substr(kept.size()));
 }
 
 // The rest of a streamed line, up to its LF (excluded).
-void CodeGenerator::endStreamedLine(std::string_view rest, std::string& out) {
+void CodeGenerator::endStreamedLine(std::string_view rest, OutputCursor& out) {
     const std::string_view kept = rightTrimBytes(rest);
     if (!kept.empty()) {
-        appendWithoutCr(out, partial_);
-        appendWithoutCr(out, kept);
+        putWithoutCr(out, partial_);
+        putWithoutCr(out, kept);
     }
     streaming_ = false;
 }
 
-// One line of SQL without its LF; `last` when no LF followed it, `crFree`
-// when no CR stands before its last byte.
-void CodeGenerator::line(std::string_view bytes, bool last, bool crFree, std::string& out) {
+// One line of SQL without its LF; `last` when no LF followed it.
+void CodeGenerator::line(std::string_view bytes, bool last, OutputCursor& out) {
     std::string_view trimmed = rightTrimBytes(bytes);
-    if (!crFree && containsCr(trimmed)) {
+    if (containsCr(trimmed)) {
         // The CRs inside go; those among the trailing bytes went with them.
         collected_.clear();
         appendWithoutCr(collected_, trimmed);
@@ -281,19 +284,19 @@ void CodeGenerator::line(std::string_view bytes, bool last, bool crFree, std::st
     }
     emitLine(trimmed, out);
     if (closes) {
-        out.append(finalSuffix_);
+        out.put(finalSuffix_);
         open_ = false;
     }
 }
 
 // The suffix of one line and the prefix of the next go out as one piece.
-void CodeGenerator::emitLine(std::string_view trimmed, std::string& out) {
-    out.append(open_ ? joint_ : linePrefix_);
+void CodeGenerator::emitLine(std::string_view trimmed, OutputCursor& out) {
+    out.put(open_ ? joint_ : linePrefix_);
     if (!pending_.empty()) {
-        out.append(pending_);
+        out.put(pending_);
         pending_.clear();
     }
-    out.append(trimmed);
+    out.put(trimmed);
     open_ = true;
 }
 

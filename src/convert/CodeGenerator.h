@@ -19,7 +19,8 @@
 //   feeding the pieces in order and then calling finish() appends to `out`
 //   exactly the bytes generateCode() gives for the whole text. Pieces may
 //   be cut anywhere (between CR and LF, inside blanks, between the bytes of
-//   a double-byte character) and may be empty. `out` is only appended to,
+//   a double-byte character) and may be empty. `out` (a std::string, or a
+//   ByteBuffer, which grows without zero-filling) is only appended to,
 //   never read, so the caller may write it away and clear it between calls.
 //   Of a line cut by a piece only its bytes <= 0x20 at the cut are held
 //   (a line of blanks, or the blanks at the end of a piece), so memory
@@ -28,12 +29,15 @@
 //   refuses().
 // Thread: generateCode() is a pure function, safe from any thread; a
 // CodeGenerator is a plain value used by one thread at a time.
+#include "ByteBuffer.h"
 #include "Conversion.h"
 
 #include <string>
 #include <string_view>
 
 namespace tarnwick::convert {
+
+class OutputCursor;
 
 enum class CodeStyle { VisualBasic, Cpp, Ostrand };
 
@@ -51,13 +55,18 @@ public:
     size_t outputSizeHint(size_t sqlBytes) const;
 
     void feed(std::string_view chunk, std::string& out);
+    void feed(std::string_view chunk, ByteBuffer& out);
     void finish(std::string& out);
+    void finish(ByteBuffer& out);
 
 private:
-    void line(std::string_view bytes, bool last, bool crFree, std::string& out);
-    void emitLine(std::string_view trimmed, std::string& out);
-    void holdPartial(std::string_view bytes, std::string& out);
-    void endStreamedLine(std::string_view rest, std::string& out);
+    void feedTo(std::string_view chunk, OutputCursor& out);
+    void finishTo(OutputCursor& out);
+    const char* wholeLines(const char* p, const char* end, OutputCursor& out);
+    void line(std::string_view bytes, bool last, OutputCursor& out);
+    void emitLine(std::string_view trimmed, OutputCursor& out);
+    void holdPartial(std::string_view bytes, OutputCursor& out);
+    void endStreamedLine(std::string_view rest, OutputCursor& out);
 
     // The pieces of text the style wraps around the SQL lines.
     std::string header_;
@@ -65,6 +74,11 @@ private:
     std::string lineSuffix_;  // after it, for every line but Ostrand's last
     std::string finalSuffix_; // Ostrand only: closes the last element, always written
     std::string joint_;       // one line's suffix and the next one's prefix
+    // The prefix and the joint followed by LeadPadding bytes, so a short
+    // one is copied with fixed-size moves.
+    static constexpr size_t LeadPadding = 32;
+    std::string paddedPrefix_;
+    std::string paddedJoint_;
     std::string refusal_;
 
     bool started_ = false;   // the header is out

@@ -1,24 +1,24 @@
 #include "SqlExtraction.h"
 
-#include <array>
-#include <cstring>
+#include "ByteScan.h"
+#include "OutputCursor.h"
+#include "WideScan.h"
 
 namespace tarnwick::convert {
 namespace {
 
-// Bytes that matter outside a literal: the quote, the two comment starters
-// and the line-end bytes. Everything else there is dropped.
-constexpr std::array<bool, 256> makeOutsideStops() {
-    std::array<bool, 256> stops{};
-    for (unsigned char c : {'"', '\'', '/', '\r', '\n'})
-        stops[c] = true;
-    return stops;
-}
-constexpr std::array<bool, 256> OutsideStops = makeOutsideStops();
-
 bool isLineEndByte(char c) {
     return c == '\r' || c == '\n';
 }
+
+// Room a piece of `bytes` needs: every output byte is an input byte, but
+// for the two of a line-end run held from the piece before, and the vector
+// scans may write a block's width past the end.
+size_t roomFor(size_t bytes) {
+    return bytes + 2 + wide::BlockBytes;
+}
+
+const bool WideBlocks = wide::available();
 
 } // namespace
 
@@ -27,7 +27,6 @@ Conversion extractSql(std::string_view code) {
         return {true, SqlExtractor::refusalMessage()};
 
     Conversion result;
-    result.text.reserve(code.size());
     SqlExtractor extractor;
     extractor.feed(code, result.text);
     extractor.finish(result.text);
@@ -43,13 +42,33 @@ const char* SqlExtractor::refusalMessage() {
 }
 
 void SqlExtractor::feed(std::string_view chunk, std::string& out) {
-    const char* p = chunk.data();
-    const char* const end = p + chunk.size();
+    OutputCursor cursor(out);
+    cursor.moveTo(
+        feedInto(chunk.data(), chunk.data() + chunk.size(), cursor.room(roomFor(chunk.size()))));
+}
+
+void SqlExtractor::feed(std::string_view chunk, ByteBuffer& out) {
+    OutputCursor cursor(out);
+    cursor.moveTo(
+        feedInto(chunk.data(), chunk.data() + chunk.size(), cursor.room(roomFor(chunk.size()))));
+}
+
+void SqlExtractor::finish(std::string& out) {
+    OutputCursor cursor(out);
+    cursor.moveTo(finishInto(cursor.room(roomFor(0))));
+}
+
+void SqlExtractor::finish(ByteBuffer& out) {
+    OutputCursor cursor(out);
+    cursor.moveTo(finishInto(cursor.room(roomFor(0))));
+}
+
+char* SqlExtractor::feedInto(const char* p, const char* end, char* o) {
     while (p < end) {
         switch (state_) {
         case State::Code:
         case State::Literal:
-            p = scanCode(p, end, out);
+            p = scanCode(p, end, o);
             break;
         case State::Slash:
             // The byte after the slash decides; a lone slash is dropped.
@@ -60,8 +79,7 @@ void SqlExtractor::feed(std::string_view chunk, std::string& out) {
             }
             break;
         case State::Comment:
-            while (p < end && !isLineEndByte(*p))
-                ++p;
+            p = scan::find<'\r', '\n'>(p, end);
             if (p < end) {
                 state_ = State::LineEndRun;
                 runLength_ = 0;
@@ -70,43 +88,46 @@ void SqlExtractor::feed(std::string_view chunk, std::string& out) {
         case State::LineEndRun:
             p = takeLineEndRun(p, end);
             if (p < end)
-                endLineEndRun(out);
+                o = endLineEndRun(o);
             break;
         }
     }
+    return o;
 }
 
-void SqlExtractor::finish(std::string& out) {
+char* SqlExtractor::finishInto(char* o) {
     // A run that reaches the end of the text still leaves its last bytes; a
     // comment without a line end, a lone slash or an open literal leave
     // nothing more.
     if (state_ == State::LineEndRun)
-        endLineEndRun(out);
+        o = endLineEndRun(o);
     state_ = State::Code;
+    return o;
 }
 
 // Runs through literals and the code between them until a comment starts
 // (returns the position after its mark) or the piece ends.
-const char* SqlExtractor::scanCode(const char* p, const char* end, std::string& out) {
+const char* SqlExtractor::scanCode(const char* p, const char* end, char*& o) {
     bool inString = state_ == State::Literal;
     while (p < end) {
+        if (WideBlocks && end - p >= static_cast<std::ptrdiff_t>(wide::BlockBytes)) {
+            p = wide::extractBlocks(p, end, o, inString);
+            if (p == end)
+                break;
+        }
         if (inString) {
             // Inside a literal every byte but the quote survives, line ends
             // and comment marks included.
-            const void* quote = std::memchr(p, '"', static_cast<size_t>(end - p));
-            if (!quote) {
-                out.append(p, end);
-                p = end;
+            p = scan::copyUntil<'"'>(p, end, o);
+            if (p == end)
                 break;
-            }
-            const char* q = static_cast<const char*>(quote);
-            out.append(p, q);
             inString = false;
-            p = q + 1;
+            ++p;
             continue;
         }
-        while (p < end && !OutsideStops[static_cast<unsigned char>(*p)])
-            ++p;
+        // Outside, only the quote, the comment starters and the line-end
+        // bytes matter; everything else is dropped.
+        p = scan::find<'"', '\'', '/', '\r', '\n'>(p, end);
         if (p == end)
             break;
         switch (*p) {
@@ -116,8 +137,7 @@ const char* SqlExtractor::scanCode(const char* p, const char* end, std::string& 
             break;
         case '\r':
         case '\n':
-            out.push_back(*p);
-            ++p;
+            *o++ = *p++;
             break;
         case '/':
             if (p + 1 == end) {
@@ -152,10 +172,12 @@ const char* SqlExtractor::takeLineEndRun(const char* p, const char* end) {
 
 // The scan resumes at the run's last two bytes: being line ends, they are
 // kept, and the code goes on after them.
-void SqlExtractor::endLineEndRun(std::string& out) {
-    out.append(runTail_ + (2 - runLength_), runLength_);
+char* SqlExtractor::endLineEndRun(char* o) {
+    for (int k = 2 - runLength_; k < 2; ++k)
+        *o++ = runTail_[k];
     runLength_ = 0;
     state_ = State::Code;
+    return o;
 }
 
 } // namespace tarnwick::convert

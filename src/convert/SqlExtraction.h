@@ -20,12 +20,14 @@
 //   the pieces in order and then calling finish() appends to `out` exactly
 //   the bytes extractSql() gives for the whole text. Pieces may be cut
 //   anywhere (inside a literal, a comment mark, a CR LF, a double-byte
-//   character) and may be empty. `out` is only appended to, never read, so
+//   character) and may be empty. `out` (a std::string, or a ByteBuffer,
+//   which grows without zero-filling) is only appended to, never read, so
 //   the caller may write it away and clear it between calls. After finish()
 //   the object starts on a new text. The refusal needs the whole text, so
 //   it stays with the caller: refuses().
 // Thread: extractSql() is a pure function, safe from any thread; an
 // SqlExtractor is a plain value used by one thread at a time.
+#include "ByteBuffer.h"
 #include "Conversion.h"
 
 #include <string>
@@ -42,7 +44,9 @@ public:
     static const char* refusalMessage();
 
     void feed(std::string_view chunk, std::string& out);
+    void feed(std::string_view chunk, ByteBuffer& out);
     void finish(std::string& out);
+    void finish(ByteBuffer& out);
 
 private:
     enum class State : unsigned char {
@@ -53,9 +57,12 @@ private:
         LineEndRun, // in the run of CR and LF bytes after a comment
     };
 
-    const char* scanCode(const char* p, const char* end, std::string& out);
+    // `o` has room for the piece and scan::VectorBytes more.
+    char* feedInto(const char* p, const char* end, char* o);
+    const char* scanCode(const char* p, const char* end, char*& o);
     const char* takeLineEndRun(const char* p, const char* end);
-    void endLineEndRun(std::string& out);
+    char* endLineEndRun(char* o);
+    char* finishInto(char* o);
 
     State state_ = State::Code;
     // The last two bytes of the line-end run so far; runLength_ of them

@@ -6,6 +6,7 @@
 // at its end) passes once, converting while it looks for the refusal. See CommandLine.h for the
 // syntax and helpText() for the exit statuses.
 #include "AutoIndent.h"
+#include "ByteBuffer.h"
 #include "ByteStreams.h"
 #include "CodeGenerator.h"
 #include "CommandLine.h"
@@ -50,8 +51,7 @@ struct StreamFailure {
 template <class Scan>
 StreamFailure streamConversion(Scan& scan, InputBytes& input, int fd,
                                bool (*stop)(std::string_view) = nullptr, bool* stopped = nullptr) {
-    std::string out;
-    out.reserve(4 * InputBytes::PieceBytes); // pages are only touched as far as used
+    tarnwick::ByteBuffer out; // grows without zero-filling, once
     StreamFailure failure;
     failure.readError = input.forEachPiece([&](std::string_view piece) {
         if (stop && stop(piece)) {
@@ -59,13 +59,13 @@ StreamFailure streamConversion(Scan& scan, InputBytes& input, int fd,
             return false;
         }
         scan.feed(piece, out);
-        failure.writeError = writeAll(fd, out);
+        failure.writeError = writeAll(fd, out.view());
         out.clear();
         return failure.writeError == 0;
     });
     if (failure.readError == 0 && failure.writeError == 0 && !(stopped && *stopped)) {
         scan.finish(out);
-        failure.writeError = writeAll(fd, out);
+        failure.writeError = writeAll(fd, out.view());
     }
     return failure;
 }

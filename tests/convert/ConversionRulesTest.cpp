@@ -1,0 +1,190 @@
+// The conversions on random texts against a plain byte-by-byte reading of
+// their rules: the scans look at many bytes at a time (vector compares,
+// 64-byte blocks, copies made while searching), so every kind of byte is
+// put at every distance from a block's edge and a piece's cut. The texts
+// mix the bytes the rules name (quotes, apostrophes, slashes, CR, LF,
+// blanks, tabs, control bytes) with runs of plain and double-byte CP932
+// text long enough to fill whole blocks; each is converted whole and fed
+// in random pieces.
+#include "CodeGenerator.h"
+#include "SqlExtraction.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::convert {
+namespace {
+
+bool isLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// The extraction as its rules read, one byte at a time.
+std::string extractByRule(std::string_view text) {
+    std::string out;
+    bool inString = false;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        const bool comment =
+            !inString && (c == '\'' || (c == '/' && i + 1 < text.size() && text[i + 1] == '/'));
+        if (comment) {
+            size_t run = i;
+            while (run < text.size() && !isLineEnd(text[run]))
+                ++run;
+            if (run == text.size())
+                break;
+            size_t after = run;
+            while (after < text.size() && isLineEnd(text[after]))
+                ++after;
+            i = after - run >= 2 ? after - 2 : run; // the run's last two bytes
+            continue;
+        }
+        if (c == '"')
+            inString = !inString;
+        else if (inString || isLineEnd(c))
+            out += c;
+        ++i;
+    }
+    return out;
+}
+
+std::string rightTrimmed(std::string text) {
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20)
+        text.pop_back();
+    return text;
+}
+
+// The generators as their rules read: CR skipped, LF ends a line, a line
+// whose trimmed text is empty keeps its bytes for the next one.
+std::string generateByRule(CodeStyle style, std::string_view sql, const std::string& v) {
+    std::string out;
+    std::string collected;
+    auto emit = [&](const std::string& line) {
+        switch (style) {
+        case CodeStyle::VisualBasic:
+            out += v + " = " + v + " & \"" + line + " \"\r\n";
+            break;
+        case CodeStyle::Cpp:
+            out += v + " += \"" + line + " \";\r\n";
+            break;
+        case CodeStyle::Ostrand:
+            out += "\t\"" + line + " \",\r\n";
+            break;
+        }
+    };
+    switch (style) {
+    case CodeStyle::VisualBasic:
+        out = v + " = \"\"\r\n";
+        break;
+    case CodeStyle::Cpp:
+        out = v + "  = \"\";\r\n";
+        break;
+    case CodeStyle::Ostrand:
+        out = "print( \r\n";
+        break;
+    }
+    for (char c : sql) {
+        if (c == '\r')
+            continue;
+        if (c != '\n') {
+            collected += c;
+            continue;
+        }
+        const std::string line = rightTrimmed(collected);
+        if (!line.empty()) {
+            emit(line);
+            collected.clear();
+        }
+    }
+    const std::string last = rightTrimmed(collected);
+    if (style == CodeStyle::Ostrand)
+        out += "\t\"" + last + " \"\r\n);\r\n";
+    else if (!last.empty())
+        emit(last);
+    return out;
+}
+
+// A random text of runs: single bytes the rules name, and runs of plain
+// or double-byte text up to a few blocks long.
+std::string randomText(std::mt19937& random, bool quotes) {
+    static const std::string singles[] = {"\"",   "'",    "/",        "//",      "\r",
+                                          "\n",   "\r\n", "\r\n\r\n", " ",       "\t",
+                                          "\x01", "\x7f", "\x83\x5c", "\x95\x7c"};
+    std::string text;
+    const int runs = std::uniform_int_distribution<int>(0, 60)(random);
+    for (int r = 0; r < runs; ++r) {
+        if (random() % 3 == 0) {
+            const int length = std::uniform_int_distribution<int>(1, 200)(random);
+            for (int k = 0; k < length; ++k)
+                text += random() % 4 == 0 ? std::string("\x83\x66") : std::string(1, 'a' + k % 26);
+        } else {
+            const std::string& single = singles[random() % std::size(singles)];
+            if (quotes || single != "\"")
+                text += single;
+        }
+    }
+    return text;
+}
+
+// Cuts `text` at a few random places and feeds the pieces in order.
+template <class Scan>
+std::string fedInRandomPieces(Scan scan, std::string_view text, std::mt19937& random) {
+    std::vector<size_t> cuts;
+    const int count = static_cast<int>(random() % 6);
+    for (int k = 0; k < count; ++k)
+        cuts.push_back(text.empty() ? 0 : random() % (text.size() + 1));
+    std::sort(cuts.begin(), cuts.end());
+    std::string all;
+    std::string out;
+    size_t from = 0;
+    for (size_t cut : cuts) {
+        scan.feed(text.substr(from, cut - from), out);
+        all += out;
+        out.clear();
+        from = cut;
+    }
+    scan.feed(text.substr(from), out);
+    scan.finish(out);
+    return all + out;
+}
+
+TEST(ConversionRules, ExtractionFollowsItsRulesOnRandomTexts) {
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 400; ++round) {
+        const std::string text = randomText(random, true);
+        const std::string expected = extractByRule(text);
+        const Conversion whole = extractSql(text);
+        if (text.find('"') == std::string::npos) {
+            EXPECT_TRUE(whole.refused);
+        } else {
+            ASSERT_FALSE(whole.refused);
+            ASSERT_EQ(whole.text, expected) << ::testing::PrintToString(text);
+        }
+        ASSERT_EQ(fedInRandomPieces(SqlExtractor(), text, random), expected)
+            << ::testing::PrintToString(text);
+    }
+}
+
+TEST(ConversionRules, GeneratorsFollowTheirRulesOnRandomTexts) {
+    std::mt19937 random(17122026);
+    for (CodeStyle style : {CodeStyle::VisualBasic, CodeStyle::Cpp, CodeStyle::Ostrand}) {
+        for (int round = 0; round < 300; ++round) {
+            const std::string text = randomText(random, false);
+            // A long variable name takes the lead's slow copy.
+            const std::string name = round % 5 == 0 ? std::string(40, 'w') : "wStrSQL";
+            const std::string expected = generateByRule(style, text, name);
+            ASSERT_EQ(generateCode(style, text, name).text, expected)
+                << ::testing::PrintToString(text);
+            ASSERT_EQ(fedInRandomPieces(CodeGenerator(style, name), text, random), expected)
+                << ::testing::PrintToString(text);
+        }
+    }
+}
+
+} // namespace
+} // namespace tarnwick::convert
