@@ -9,8 +9,8 @@
 //   written into newly mapped pages; "floor" is the time merely to fill a
 //   new block of the output's size, which no conversion can undercut;
 // - pieces: the piecewise form (SqlExtractor, CodeGenerator) fed 256 KiB
-//   pieces, one output buffer cleared and reused after each, as the tool
-//   does; the scan without process start, reading or refusal check;
+//   pieces, one output ByteBuffer cleared and reused after each, as the
+//   tool does; the scan without process start, reading or refusal check;
 // - tool: tarnwick-convert COMMAND FILE > /dev/null, which reads the file
 //   into one reused 256 KiB buffer, as `cat` reads it into one small one:
 //   extract in a pass for the refusal check (as far as the first double
@@ -19,6 +19,7 @@
 //   looks for the refusal. Goal for extract and vb: at most 3 x cat. It never maps the
 //   file, since on this VM touching a page of a fresh mapping or of fresh
 //   memory costs about 2-5 µs per 4 KiB page, which `cat` never pays.
+#include "ByteBuffer.h"
 #include "CodeGenerator.h"
 #include "SqlExtraction.h"
 
@@ -133,12 +134,13 @@ struct Case {
     const std::string* path;
     std::function<Conversion(std::string_view)> convert;
     // Feeds the input in pieces, clearing `out` after each; gives the output size.
-    std::function<size_t(std::string_view, std::string& out)> feedPieces;
+    std::function<size_t(std::string_view, tarnwick::ByteBuffer& out)> feedPieces;
 };
 
 constexpr size_t PieceBytes = size_t{256} << 10;
 
-template <class Scan> size_t feedPieces(Scan scan, std::string_view input, std::string& out) {
+template <class Scan>
+size_t feedPieces(Scan scan, std::string_view input, tarnwick::ByteBuffer& out) {
     size_t total = 0;
     for (size_t at = 0; at < input.size(); at += PieceBytes) {
         scan.feed(input.substr(at, PieceBytes), out);
@@ -171,8 +173,7 @@ double convertSeconds(const Case& c, size_t& outputSize) {
 }
 
 double piecesSeconds(const Case& c, size_t outputSize) {
-    std::string out;
-    out.reserve(4 * PieceBytes);
+    tarnwick::ByteBuffer out;
     return medianSeconds([&] {
         if (c.feedPieces(*c.input, out) != outputSize)
             throw std::runtime_error(std::string(c.command) + " in pieces gives other output");
@@ -216,20 +217,22 @@ int main(int argc, char** argv) {
     const std::string tool = TARNWICK_CONVERT_PATH;
     const Case cases[] = {
         {"extract", &vb, &vbPath, [](std::string_view in) { return extractSql(in); },
-         [](std::string_view in, std::string& out) { return feedPieces(SqlExtractor(), in, out); }},
+         [](std::string_view in, tarnwick::ByteBuffer& out) {
+             return feedPieces(SqlExtractor(), in, out);
+         }},
         {"vb", &sql, &sqlPath,
          [](std::string_view in) { return generateCode(CodeStyle::VisualBasic, in, "wStrSQL"); },
-         [](std::string_view in, std::string& out) {
+         [](std::string_view in, tarnwick::ByteBuffer& out) {
              return feedPieces(CodeGenerator(CodeStyle::VisualBasic, "wStrSQL"), in, out);
          }},
         {"cpp", &sql, &sqlPath,
          [](std::string_view in) { return generateCode(CodeStyle::Cpp, in, "wStrSQL"); },
-         [](std::string_view in, std::string& out) {
+         [](std::string_view in, tarnwick::ByteBuffer& out) {
              return feedPieces(CodeGenerator(CodeStyle::Cpp, "wStrSQL"), in, out);
          }},
         {"ostrand", &sql, &sqlPath,
          [](std::string_view in) { return generateCode(CodeStyle::Ostrand, in, "wStrSQL"); },
-         [](std::string_view in, std::string& out) {
+         [](std::string_view in, tarnwick::ByteBuffer& out) {
              return feedPieces(CodeGenerator(CodeStyle::Ostrand, "wStrSQL"), in, out);
          }},
     };
