@@ -141,6 +141,7 @@ void CodeGenerator::feedTo(std::string_view chunk, OutputCursor& out) {
     const char* const end = p + chunk.size();
     if (!partial_.empty() || streaming_) {
         const char* lf = scan::find<'\n'>(p, end);
+        noteQuotes(p, lf);
         if (lf == end) {
             holdPartial({p, static_cast<size_t>(end - p)}, out);
             return;
@@ -155,8 +156,15 @@ void CodeGenerator::feedTo(std::string_view chunk, OutputCursor& out) {
         p = lf + 1;
     }
     p = wholeLines(p, end, out);
-    if (p < end)
+    if (p < end) {
+        noteQuotes(p, end);
         holdPartial({p, static_cast<size_t>(end - p)}, out);
+    }
+}
+
+void CodeGenerator::noteQuotes(const char* p, const char* end) {
+    if (!sawQuote_ && p < end && std::memchr(p, '"', static_cast<size_t>(end - p)))
+        sawQuote_ = true;
 }
 
 // Converts the lines of [p, end) that an LF ends; returns where the first
@@ -164,8 +172,9 @@ void CodeGenerator::feedTo(std::string_view chunk, OutputCursor& out) {
 // line() would emit it, in one pass: the lead (prefix or joint, then the
 // bytes of blank lines before it) is written first, the line's bytes are
 // copied after it as the scan for its LF goes (its CRs left out), and the
-// cursor then steps back over the trailing bytes <= 0x20. A line that turns
-// out blank is taken back and its bytes move on to the next line.
+// cursor then steps back over the trailing bytes <= 0x20. A blank line's
+// bytes stay where they were copied, after the lead, and the next line's
+// bytes follow them; what is out moves only with a line that is not blank.
 const char* CodeGenerator::wholeLines(const char* p, const char* end, OutputCursor& out) {
     while (p < end) {
         const bool open = open_;
@@ -174,39 +183,51 @@ const char* CodeGenerator::wholeLines(const char* p, const char* end, OutputCurs
         char* const start = out.room(leadSize + LeadPadding + pending_.size() +
                                      static_cast<size_t>(end - p) + scan::VectorBytes);
         char* o = putLead(start, padded, leadSize);
+        char* const text = o; // the blank-line bytes, then the line's
         if (!pending_.empty()) {
             std::memcpy(o, pending_.data(), pending_.size());
             o += pending_.size();
+            pending_.clear();
         }
-        char* const text = o;
-        const char* q = p;
         for (;;) {
-            q = scan::copyUntil<'\r', '\n'>(q, end, o);
-            if (q == end || *q == '\n')
-                break;
-            if (q + 1 < end && q[1] == '\n') {
-                ++q; // CR LF, the usual line end, without another scan
+            char* const line = o;
+            const char* q = p;
+            for (;;) {
+                q = scan::copyUntil<'\r', '\n', '"'>(q, end, o);
+                if (q == end || *q == '\n')
+                    break;
+                if (*q == '"') {
+                    // Copied as any byte; the caller refuses the text.
+                    sawQuote_ = true;
+                    *o++ = *q++;
+                    continue;
+                }
+                if (q + 1 < end && q[1] == '\n') {
+                    ++q; // CR LF, the usual line end, without another scan
+                    break;
+                }
+                ++q; // a CR: left out
+            }
+            if (q == end) {
+                // The line goes on in the next piece; the cursor stays at
+                // `start`, and the blank-line bytes are held again.
+                pending_.assign(text, line);
+                return p;
+            }
+            p = q + 1;
+            // Back over the trailing bytes <= 0x20, byte by byte: the bytes
+            // were just stored, and reading them back as a vector would wait
+            // for the stores.
+            char* last = o;
+            while (last > line && isTrimmedByte(last[-1]))
+                --last;
+            if (last != line) {
+                open_ = true;
+                out.moveTo(last);
                 break;
             }
-            ++q; // a CR: left out
+            // A blank line: its bytes stay for the next line.
         }
-        if (q == end)
-            return p; // the cursor stays at `start`: nothing of it is out
-        // Back over the trailing bytes <= 0x20, byte by byte: the bytes
-        // were just stored, and reading them back as a vector would wait for
-        // the stores.
-        char* last = o;
-        while (last > text && isTrimmedByte(last[-1]))
-            --last;
-        if (last == text) {
-            // A blank line: its bytes move to the next emitted line.
-            pending_.append(text, o);
-        } else {
-            pending_.clear();
-            open_ = true;
-            out.moveTo(last);
-        }
-        p = q + 1;
     }
     return p;
 }
@@ -228,6 +249,7 @@ void CodeGenerator::finishTo(OutputCursor& out) {
         out.put(lineSuffix_);
     started_ = false;
     open_ = false;
+    sawQuote_ = false;
     partial_.clear();
     pending_.clear();
 }

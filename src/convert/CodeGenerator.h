@@ -54,6 +54,11 @@ public:
     // as long as the code around them; shorter lines need more.
     size_t outputSizeHint(size_t sqlBytes) const;
 
+    // Whether a byte fed since the last finish() was a double quote: the
+    // refusal found on the way, for a caller that converts while it looks
+    // (and takes back what it wrote once this turns true).
+    bool sawQuote() const { return sawQuote_; }
+
     void feed(std::string_view chunk, std::string& out);
     void feed(std::string_view chunk, ByteBuffer& out);
     void finish(std::string& out);
@@ -81,6 +86,9 @@ private:
     std::string paddedJoint_;
     std::string refusal_;
 
+    void noteQuotes(const char* p, const char* end);
+
+    bool sawQuote_ = false;
     bool started_ = false;   // the header is out
     bool open_ = false;      // a line is out whose suffix is not
     bool streaming_ = false; // the line a piece cut is going out as it comes

@@ -186,5 +186,24 @@ TEST(ConversionRules, GeneratorsFollowTheirRulesOnRandomTexts) {
     }
 }
 
+// Converting while looking for the refusal: the generator tells whether a
+// piece held a quote, wherever the quote stands.
+TEST(ConversionRules, GeneratorSeesEveryQuote) {
+    std::mt19937 random(1712);
+    for (int round = 0; round < 300; ++round) {
+        const std::string text = randomText(random, true);
+        CodeGenerator generator(CodeStyle::VisualBasic, "v");
+        std::string out;
+        const size_t cut = text.empty() ? 0 : random() % (text.size() + 1);
+        generator.feed(std::string_view(text).substr(0, cut), out);
+        EXPECT_EQ(generator.sawQuote(), text.find('"') < cut) << ::testing::PrintToString(text);
+        generator.feed(std::string_view(text).substr(cut), out);
+        EXPECT_EQ(generator.sawQuote(), text.find('"') != std::string::npos)
+            << ::testing::PrintToString(text);
+        generator.finish(out);
+        EXPECT_FALSE(generator.sawQuote());
+    }
+}
+
 } // namespace
 } // namespace tarnwick::convert

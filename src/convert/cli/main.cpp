@@ -46,24 +46,26 @@ struct StreamFailure {
 // Converts `input` piece by piece with `scan` (an SqlExtractor or a
 // CodeGenerator), writing each piece's output to `fd` before the next is
 // read, so the output buffer stays small, is reused and stays in the cache.
-// `stop`, when given, is asked about each piece before it is converted; a
-// true answer ends the pass there, with `stopped` set.
+// `refused`, when given (a CodeGenerator only), is set once the generator
+// has seen a double quote; the pass then ends before that piece's output is
+// written.
 template <class Scan>
-StreamFailure streamConversion(Scan& scan, InputBytes& input, int fd,
-                               bool (*stop)(std::string_view) = nullptr, bool* stopped = nullptr) {
+StreamFailure streamConversion(Scan& scan, InputBytes& input, int fd, bool* refused = nullptr) {
     tarnwick::ByteBuffer out; // grows without zero-filling, once
     StreamFailure failure;
     failure.readError = input.forEachPiece([&](std::string_view piece) {
-        if (stop && stop(piece)) {
-            *stopped = true;
-            return false;
-        }
         scan.feed(piece, out);
+        if constexpr (requires { scan.sawQuote(); }) {
+            if (refused && scan.sawQuote()) {
+                *refused = true;
+                return false;
+            }
+        }
         failure.writeError = writeAll(fd, out.view());
         out.clear();
         return failure.writeError == 0;
     });
-    if (failure.readError == 0 && failure.writeError == 0 && !(stopped && *stopped)) {
+    if (failure.readError == 0 && failure.writeError == 0 && !(refused && *refused)) {
         scan.finish(out);
         failure.writeError = writeAll(fd, out.view());
     }
@@ -208,8 +210,7 @@ int run(const Invocation& invocation) {
             // One pass: the refusal is found on the way, and what was
             // written before it is taken back.
             bool refused = false;
-            failure = streamConversion(generator, input, STDOUT_FILENO, &CodeGenerator::refuses,
-                                       &refused);
+            failure = streamConversion(generator, input, STDOUT_FILENO, &refused);
             if (refused) {
                 takeback.takeBack();
                 return refuse(generator.refusalMessage());
