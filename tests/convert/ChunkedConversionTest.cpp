@@ -5,6 +5,7 @@
 // output is taken away and `out` cleared, as the tool does. CP932 data is
 // written as byte escapes, since this source file is UTF-8.
 #include "CodeGenerator.h"
+#include "FeedInPieces.h"
 #include "SqlExtraction.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +18,7 @@
 namespace tarnwick::convert {
 namespace {
 
-// Feeds `text` cut at the ascending offsets `cuts`, then finishes.
-template <class Scan>
-std::string feedInPieces(Scan& scan, std::string_view text, const std::vector<size_t>& cuts) {
-    std::string all;
-    std::string out;
-    size_t from = 0;
-    for (size_t cut : cuts) {
-        scan.feed(text.substr(from, cut - from), out);
-        all += out;
-        out.clear();
-        from = cut;
-    }
-    scan.feed(text.substr(from), out);
-    scan.finish(out);
-    return all + out;
-}
+using test::feedInPieces;
 
 // One byte per piece (the empty text gets no feed at all, only finish()),
 // then every cut into two pieces, empty ones at either end included.

@@ -7,6 +7,7 @@
 // text long enough to fill whole blocks; each is converted whole and fed
 // in random pieces.
 #include "CodeGenerator.h"
+#include "FeedInPieces.h"
 #include "SqlExtraction.h"
 
 #include <gtest/gtest.h>
@@ -139,18 +140,7 @@ std::string fedInRandomPieces(Scan scan, std::string_view text, std::mt19937& ra
     for (int k = 0; k < count; ++k)
         cuts.push_back(text.empty() ? 0 : random() % (text.size() + 1));
     std::sort(cuts.begin(), cuts.end());
-    std::string all;
-    std::string out;
-    size_t from = 0;
-    for (size_t cut : cuts) {
-        scan.feed(text.substr(from, cut - from), out);
-        all += out;
-        out.clear();
-        from = cut;
-    }
-    scan.feed(text.substr(from), out);
-    scan.finish(out);
-    return all + out;
+    return test::feedInPieces(scan, text, cuts);
 }
 
 TEST(ConversionRules, ExtractionFollowsItsRulesOnRandomTexts) {
