@@ -32,7 +32,13 @@ PendingRecords::~PendingRecords() {
 
 std::unique_ptr<PendingRecords> PendingRecords::create(const std::string& path, std::string& error,
                                                        std::uint64_t capacity) {
-    int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    // Made without a name where the file system can, and named once locked
+    // and written: another process never finds a file half made.
+    const std::string dir = path.substr(0, path.rfind('/'));
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const bool unnamed = fd >= 0;
+    if (!unnamed)
+        fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
         return nullptr;
@@ -40,7 +46,8 @@ std::unique_ptr<PendingRecords> PendingRecords::create(const std::string& path, 
     auto fail = [&](int code) {
         error = path + ": " + std::strerror(code);
         ::close(fd);
-        ::unlink(path.c_str());
+        if (!unnamed)
+            ::unlink(path.c_str());
         return nullptr;
     };
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
@@ -54,7 +61,15 @@ std::unique_ptr<PendingRecords> PendingRecords::create(const std::string& path, 
     std::memcpy(bytes, Magic, sizeof Magic);
     *headerWord(bytes, 1) = capacity;
     *headerWord(bytes, 2) = 0;
-    return std::unique_ptr<PendingRecords>(new PendingRecords(path, fd, bytes, capacity));
+    auto records = std::unique_ptr<PendingRecords>(new PendingRecords(path, fd, bytes, capacity));
+    if (unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            error = path + ": " + std::strerror(errno);
+            return nullptr; // the destructor unmaps and closes
+        }
+    }
+    return records;
 }
 
 std::unique_ptr<PendingRecords> PendingRecords::adopt(const std::string& path) {
@@ -62,13 +77,19 @@ std::unique_ptr<PendingRecords> PendingRecords::adopt(const std::string& path) {
     if (fd < 0)
         return nullptr;
     struct stat st {};
-    unsigned char header[24];
     // Once locked, a file already merged and removed by another adopter has
     // no name left.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_nlink == 0 ||
-        pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+        st.st_nlink == 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    unsigned char header[24];
+    if (pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
         std::memcmp(header, Magic, sizeof Magic) != 0) {
+        // Its process ended (the lock was free) while it made the file,
+        // where the file system could not make it unnamed: nothing to merge.
+        ::unlink(path.c_str());
         ::close(fd);
         return nullptr;
     }

@@ -38,12 +38,14 @@ public:
     static constexpr std::uint64_t DefaultCapacity = 4 * 1024 * 1024;
 
     // Makes a new file at `path` (mode 0600, its blocks reserved so a full
-    // disk shows here and never as a fault on a mapped page); null with
+    // disk shows here and never as a fault on a mapped page), named only
+    // once it is locked and written where the file system allows; null with
     // `error` set when it cannot.
     static std::unique_ptr<PendingRecords> create(const std::string& path, std::string& error,
                                                   std::uint64_t capacity = DefaultCapacity);
     // Opens a file another process left; null while its owner lives, or
-    // when it is not such a file.
+    // when it is not such a file (one an ended process left half made is
+    // removed).
     static std::unique_ptr<PendingRecords> adopt(const std::string& path);
     ~PendingRecords();
     PendingRecords(const PendingRecords&) = delete;

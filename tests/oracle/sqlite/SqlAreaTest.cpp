@@ -186,6 +186,16 @@ TEST_F(SqlAreaFaults, WhatAKilledProcessLeftIsMergedOnceByTheProcessesAfterIt) {
     EXPECT_EQ(pendingFiles, 1); // this process's own
 }
 
+TEST_F(SqlAreaFaults, AHalfMadePendingFileOfAnEndedProcessIsRemoved) {
+    sqlite::open(scratch.connectString(), "scott/pw"); // makes the directory
+    const std::string junk = historyFile() + ".pending-1-00000000";
+    std::ofstream(junk) << std::string(100, 'x');
+    auto db = sqlite::open(scratch.connectString(), "scott/pw");
+    db->openQuery("SELECT 1 FROM DUAL", {});
+    EXPECT_EQ(executions(*db, "SELECT 1 FROM DUAL"), "1");
+    EXPECT_FALSE(fs::exists(junk));
+}
+
 TEST_F(SqlAreaFaults, ADamagedFileIsSetAsideAndANewHistoryStarted) {
     struct Case {
         const char* what;
