@@ -23,9 +23,9 @@ private slots:
     void readsShowsAndWritesBack_data();
     void readsShowsAndWritesBack();
     void caseConversionInUtf8();
-    void errorPositionAfterJapaneseTextInUtf8();
+    void errorPositionAfterMultiByteTextInUtf8_data();
+    void errorPositionAfterMultiByteTextInUtf8();
     void charactersBeyondShiftJisRoundTripThroughTheDatabaseInUtf8();
-    void errorPositionAfterCharactersBeyondShiftJis();
 };
 
 namespace {
@@ -53,6 +53,13 @@ tarnwick::Form1& startOn(Form1Harness& h, const QByteArray& bytes, const QByteAr
         qputenv("NLS_LANG", nlsLang);
     writeFile(h.path(u"afiedt.buf"_s), bytes);
     return h.start({h.path(u"afiedt.buf"_s).toStdString()});
+}
+
+// The next command connects to a new SQLite file in the harness's directory.
+void connectToScratch(Form1Harness& h) {
+    h.state.ConnectString = "sqlite:" + h.path(u"t.db"_s).toStdString();
+    h.state.UserPassword = "scott/";
+    h.state.LogonChanged = 1;
 }
 
 } // namespace
@@ -115,19 +122,25 @@ void EditBufferEncodingTest::caseConversionInUtf8() {
     QCOMPARE(form.RichEdit1()->toPlainText(), u"SELECT 'Ä' A\n"_s);
 }
 
-void EditBufferEncodingTest::errorPositionAfterJapaneseTextInUtf8() {
+void EditBufferEncodingTest::errorPositionAfterMultiByteTextInUtf8_data() {
+    QTest::addColumn<QByteArray>("text");
+    // NOSUCH starts at byte 22 of the UTF-8 text in both.
+    QTest::newRow("Japanese (20 in Shift-JIS)")
+        << QByteArray("SELECT '\xE6\x97\xA5\xE6\x9C\xAC' AS A, NOSUCH FROM DUAL\r\n/\r\n");
+    QTest::newRow("beyond Shift-JIS: 4-byte and 2-byte characters")
+        << QByteArray("SELECT '\xF0\xA0\xAE\xB7\xC3\xA9' AS A, NOSUCH FROM DUAL\r\n/\r\n");
+}
+
+void EditBufferEncodingTest::errorPositionAfterMultiByteTextInUtf8() {
+    QFETCH(QByteArray, text);
     Form1Harness h;
-    tarnwick::Form1& form =
-        startOn(h, "SELECT '\xE6\x97\xA5\xE6\x9C\xAC' AS A, NOSUCH FROM DUAL\r\n/\r\n", {});
-    h.state.ConnectString = "sqlite:" + h.path(u"t.db"_s).toStdString();
-    h.state.UserPassword = "scott/";
-    h.state.LogonChanged = 1;
+    tarnwick::Form1& form = startOn(h, text, {});
+    connectToScratch(h);
     form.OracleO1Click();
     QCOMPARE(h.dialogs.messages.size(), 1);
     QCOMPARE(h.dialogs.messages[0].title, u"Oracleエラーメッセージ"_s);
-    // NOSUCH starts at character 18, byte 22 of the UTF-8 text (20 in Shift-JIS).
-    QTextCursor selected = form.RichEdit1()->textCursor();
-    QCOMPARE(selected.selectedText(), u"NOSUCH"_s);
+    QVERIFY(h.dialogs.messages[0].text.contains(u"NOSUCH"_s));
+    QCOMPARE(form.RichEdit1()->textCursor().selectedText(), u"NOSUCH"_s);
     QCOMPARE(h.selection().start, size_t(22));
     QCOMPARE(h.selection().length, size_t(6));
 }
@@ -138,9 +151,7 @@ void EditBufferEncodingTest::charactersBeyondShiftJisRoundTripThroughTheDatabase
     Form1Harness h;
     tarnwick::Form1& form = startOn(h, "CREATE TABLE T (A VARCHAR2(40), B VARCHAR2(40))\r\n/\r\n",
                                     "AMERICAN_AMERICA.UTF8");
-    h.state.ConnectString = "sqlite:" + h.path(u"t.db"_s).toStdString();
-    h.state.UserPassword = "scott/";
-    h.state.LogonChanged = 1;
+    connectToScratch(h);
     h.dialogs.yesNoAnswers.enqueue(true);
     form.R2Click();
     h.setText("INSERT INTO T VALUES ('𠮷野家', 'é😀한')");
@@ -160,23 +171,6 @@ void EditBufferEncodingTest::charactersBeyondShiftJisRoundTripThroughTheDatabase
     QCOMPARE(grid.cellText(0, 0), u"𠮷野家"_s);
     QCOMPARE(grid.cellText(0, 1), u"é😀한"_s);
     QCOMPARE(grid.deliveredRows(), std::int64_t(1));
-}
-
-void EditBufferEncodingTest::errorPositionAfterCharactersBeyondShiftJis() {
-    Form1Harness h;
-    tarnwick::Form1& form =
-        startOn(h, "SELECT '\xF0\xA0\xAE\xB7\xC3\xA9' AS A, NOSUCH FROM DUAL\r\n/\r\n", {});
-    h.state.ConnectString = "sqlite:" + h.path(u"t.db"_s).toStdString();
-    h.state.UserPassword = "scott/";
-    h.state.LogonChanged = 1;
-    form.OracleO1Click();
-    QCOMPARE(h.dialogs.messages.size(), 1);
-    QCOMPARE(h.dialogs.messages[0].title, u"Oracleエラーメッセージ"_s);
-    QVERIFY(h.dialogs.messages[0].text.contains(u"NOSUCH"_s));
-    // NOSUCH: after 𠮷 (4 bytes) and é (2), byte 22 of the UTF-8 text.
-    QCOMPARE(form.RichEdit1()->textCursor().selectedText(), u"NOSUCH"_s);
-    QCOMPARE(h.selection().start, size_t(22));
-    QCOMPARE(h.selection().length, size_t(6));
 }
 
 QTEST_MAIN(EditBufferEncodingTest)
