@@ -10,7 +10,7 @@ packages=(
     # build
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
-    qtkeychain-qt6-dev libsqlite3-dev
+    qtkeychain-qt6-dev libsqlite3-dev libgmp-dev
     # run: password store, fonts, Qt's own texts in Japanese
     libsecret-1-0 gnome-keyring dbus dbus-bin dbus-x11
     fonts-ipafont-gothic qt6-translations-l10n

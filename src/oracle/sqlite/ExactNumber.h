@@ -1,18 +1,17 @@
 #pragma once
-// The engine holds a number as a 64-bit integer or as a double, which keeps
-// 15 significant decimal digits; Oracle keeps up to 38. So that no value
-// differs from Oracle's without a word, the engine computes + - * exactly
-// and refuses what needs more digits than it keeps:
+// The engine holds a number as a 64-bit integer, a double, or (LongNumbers.h)
+// a double standing for a longer exact value; Oracle keeps up to 38-40
+// significant digits. The arithmetic is exact and then rounded as Oracle
+// rounds a NUMBER (Decimal.h):
 // - significantDigits(): the digits of a number's text without leading and
 //   trailing zeros (of the mantissa, before any exponent);
-// - fitsExactly(): whether the engine holds the number in `text` exactly:
-//   a whole number within 64 bits, or at most ExactDigits significant
-//   digits;
-// - exactSum() / exactProduct(): a + b (a - b when `subtract`) and a * b
-//   computed on the decimal values (a double stands for its 15-digit
-//   decimal, as it is shown), given as an integer when whole and within 64
-//   bits, else as the double of the exact result; nullopt when that result
-//   has more than ExactDigits significant digits.
+// - fitsExactly(): whether a double or a 64-bit integer holds the number in
+//   `text` exactly: a whole number within 64 bits, or at most ExactDigits
+//   significant digits;
+// - exactSum() / exactProduct() / exactQuotient(): a + b (a - b when
+//   `subtract`), a * b and a / b on the decimal values (a double stands for
+//   its 15-digit decimal, as it is shown); the quotient is nullopt for a
+//   zero divisor. Infinite values keep double arithmetic.
 // Pure functions; any thread.
 #include "FunctionSupport.h"
 
@@ -29,6 +28,7 @@ bool fitsExactly(std::string_view numberText);
 
 std::optional<Number> exactSum(const Number& a, const Number& b, bool subtract);
 std::optional<Number> exactProduct(const Number& a, const Number& b);
+std::optional<Number> exactQuotient(const Number& a, const Number& b);
 
 // "組み込みエンジンは有効数字15桁を超える…": the refusal of a value or result
 // the engine cannot hold exactly; `what` names it.

@@ -1,6 +1,8 @@
 #include "FunctionSupport.h"
 
+#include "Decimal.h"
 #include "ExactNumber.h"
+#include "LongNumbers.h"
 
 #include "Cp932Utf8.h"
 #include "DatabaseError.h"
@@ -34,8 +36,12 @@ std::string textOf(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
         return std::to_string(sqlite3_value_int64(v));
-    case SQLITE_FLOAT:
-        return numberText(sqlite3_value_double(v));
+    case SQLITE_FLOAT: {
+        double d = sqlite3_value_double(v);
+        if (auto exact = LongNumbers::find(d))
+            return *exact;
+        return numberText(d);
+    }
     default:
         return std::string(rawText(v));
     }
@@ -51,8 +57,12 @@ std::optional<Number> numberOf(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
         return Number{true, sqlite3_value_int64(v), 0};
-    case SQLITE_FLOAT:
-        return Number{false, 0, sqlite3_value_double(v)};
+    case SQLITE_FLOAT: {
+        double d = sqlite3_value_double(v);
+        if (auto exact = LongNumbers::find(d))
+            return Number{false, 0, d, std::move(*exact)};
+        return Number{false, 0, d};
+    }
     case SQLITE_TEXT: {
         ParsedNumber parsed;
         try {
@@ -62,9 +72,10 @@ std::optional<Number> numberOf(sqlite3_value* v) {
         }
         if (const auto* i = std::get_if<std::int64_t>(&parsed))
             return Number{true, *i, 0};
-        // A number with more digits than a double keeps: refused, not rounded.
+        // A number with more digits than a double keeps: exact, not rounded.
         if (!fitsExactly(rawText(v)))
-            throw NumberFormatError(tooManyDigitsMessage("数値 " + std::string(rawText(v)) + " "));
+            if (auto exact = Decimal::parse(rawText(v)))
+                return numberOfDecimal(*exact);
         return Number{false, 0, std::get<double>(parsed)};
     }
     default:
@@ -86,6 +97,15 @@ void resultDate(sqlite3_context* ctx, const DateTime& d) {
 }
 
 void resultNumber(sqlite3_context* ctx, const Number& n) {
+    if (!n.longText.empty()) {
+        sqlite3* db = sqlite3_context_db_handle(ctx);
+        if (LongNumbers::storing(db))
+            return resultError(ctx, tooManyDigitsMessage("値 " + n.longText + " ") +
+                                        "表に書き込む文の中では15桁までです。");
+        if (!LongNumbers::remember(db, n.real, n.longText))
+            return resultError(ctx, tooManyDigitsMessage("値 " + n.longText + " "));
+        return sqlite3_result_double(ctx, n.real);
+    }
     if (n.integral)
         sqlite3_result_int64(ctx, n.integer);
     else
@@ -94,6 +114,24 @@ void resultNumber(sqlite3_context* ctx, const Number& n) {
 
 void resultError(sqlite3_context* ctx, const std::string& message) {
     sqlite3_result_error(ctx, message.data(), static_cast<int>(message.size()));
+}
+
+Decimal decimalOf(const Number& n) {
+    if (n.integral)
+        return Decimal::fromInt(n.integer);
+    if (!n.longText.empty())
+        if (auto exact = Decimal::parse(n.longText))
+            return *exact;
+    return Decimal::fromDouble(n.real);
+}
+
+Number numberOfDecimal(const Decimal& exact) {
+    Decimal d = exact.toNumberPrecision();
+    if (auto whole = d.toInt64())
+        return Number{true, *whole, 0};
+    if (d.significantDigits() <= ExactDigits)
+        return Number{false, 0, d.toDouble()};
+    return Number{false, 0, d.toDouble(), d.text()};
 }
 
 std::string invalidNumberMessage(std::string_view text) {

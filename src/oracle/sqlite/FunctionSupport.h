@@ -6,14 +6,18 @@
 // - dateOf(): a value is a date when it carries DateSubtype or is text that
 //   reads as an ISO date (DateFormat.h); nothing else is.
 // - numberOf(): integers and reals, and text that reads as a number; not a
-//   date, a blob or other text. Text with more significant digits than the
-//   engine keeps exactly (ExactNumber.h) throws NumberFormatError.
+//   date, a blob or other text. A double that stands for a longer exact
+//   value (LongNumbers.h), and text with more significant digits than a
+//   double keeps, give that exact value in longText.
 // - textOf(): the text Oracle would convert a value to: numbers in
 //   numberText() form, text as it stands.
 // - resultText(): a zero-length result is NULL, as in Oracle.
 // - resultDate(): storedText() with DateSubtype.
+// - resultNumber(): a number with longText is kept in LongNumbers; where it
+//   cannot be (see there), the statement fails with a Japanese message.
 // Thread: the connection's.
 #include "DateFormat.h"
+#include "Decimal.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,9 +29,15 @@
 namespace tarnwick::oracle::sqlite {
 
 struct Number {
+    Number() = default;
+    Number(bool isIntegral, std::int64_t whole, double value, std::string exactText = {})
+        : integral(isIntegral), integer(whole), real(value), longText(std::move(exactText)) {}
     bool integral = true;
     std::int64_t integer = 0;
     double real = 0;
+    // Oracle's text of the exact value when it has more significant digits
+    // than a double keeps (`real` is then the double nearest to it).
+    std::string longText;
     double value() const { return integral ? static_cast<double>(integer) : real; }
 };
 
@@ -68,6 +78,12 @@ template <class F> void guarded(sqlite3_context* ctx, F body) {
 // left of the point) on its decimal digits, as Oracle's NUMBER: 2.675 to
 // two places is 2.68 although the double is a hair below.
 Number roundToPlaces(const Number& n, int places, bool truncate);
+
+// A number as an exact decimal (a double as its 15 digits), and back:
+// rounded to Oracle's NUMBER precision, an integer when whole within 64
+// bits, else a double, with longText when a double cannot hold it.
+Decimal decimalOf(const Number& n);
+Number numberOfDecimal(const Decimal& exact);
 
 // Japanese messages shared by the functions.
 std::string invalidNumberMessage(std::string_view text);

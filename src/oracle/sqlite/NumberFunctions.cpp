@@ -1,7 +1,9 @@
-// Arithmetic and number functions with Oracle's results: + - / on numbers
+// Arithmetic and number functions with Oracle's results: + - * / on numbers
 // and dates, ROUND/TRUNC of numbers and dates, MOD, TO_NUMBER, TO_CHAR,
-// GREATEST, LEAST.
+// GREATEST, LEAST, SQRT, POWER; EXP, LN, LOG and the trigonometric functions
+// are refused.
 #include "DateMath.h"
+#include "Decimal.h"
 #include "ExactNumber.h"
 #include "FunctionSupport.h"
 #include "NumberFormat.h"
@@ -30,6 +32,24 @@ Number real(double d) {
 
 Number integer(std::int64_t i) {
     return Number{true, i, 0};
+}
+
+std::string notComputedMessage(std::string_view name) {
+    return "組み込みエンジンは " + std::string(name) +
+           " を Oracle と同じ精度（38桁）で計算できないため、実行しません。";
+}
+
+// Decimal places shown by a TO_CHAR number model ("990.99" and "FM9D9" show
+// two and one).
+int modelPlaces(std::string_view model) {
+    size_t point = model.find_first_of(".Dd");
+    if (point == std::string_view::npos)
+        return 0;
+    int places = 0;
+    for (size_t k = point + 1; k < model.size(); ++k)
+        if (model[k] == '9' || model[k] == '0')
+            ++places;
+    return places;
 }
 
 // The exact result, or the refusal of one with more digits than the engine
@@ -118,7 +138,7 @@ void divide(sqlite3_context* ctx, int, sqlite3_value** argv) {
             a.integer % b.integer == 0)
             resultNumber(ctx, integer(a.integer / b.integer));
         else
-            resultNumber(ctx, real(a.value() / b.value()));
+            resultNumber(ctx, exact(exactQuotient(a, b)));
     });
 }
 
@@ -147,46 +167,9 @@ Number roundToPlaces(const Number& n, int places, bool truncate) {
         if (!__builtin_mul_overflow(q, scale, &out))
             return integer(out);
     }
-    double v = n.value();
-    if (!std::isfinite(v) || v == 0)
+    if (!std::isfinite(n.value()) || n.value() == 0)
         return n;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v)); // 15 significant digits
-    std::string digits;
-    for (char* p = buf; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits += *p;
-    int exponent = std::atoi(std::strchr(buf, 'e') + 1);
-    // Keep the digits up to `places` after the point, rounding half away
-    // from zero on the decimal digits.
-    int keep = exponent + 1 + places;
-    double result = 0;
-    if (keep == 0 && !truncate && digits[0] >= '5') {
-        result = std::strtod(("1e" + std::to_string(-places)).c_str(), nullptr);
-    } else if (keep > 0 && static_cast<size_t>(keep) >= digits.size()) {
-        return n;
-    } else if (keep > 0) {
-        bool up = !truncate && digits[static_cast<size_t>(keep)] >= '5';
-        std::string kept = digits.substr(0, static_cast<size_t>(keep));
-        int scale = exponent + 1;
-        if (up) {
-            size_t k = kept.size();
-            while (k > 0 && kept[k - 1] == '9')
-                kept[--k] = '0';
-            if (k == 0) {
-                kept.insert(kept.begin(), '1');
-                ++scale;
-            } else {
-                ++kept[k - 1];
-            }
-        }
-        result = std::strtod(("0." + kept + "e" + std::to_string(scale)).c_str(), nullptr);
-    }
-    if (v < 0)
-        result = -result;
-    if (places <= 0 && std::fabs(result) < 9.2e18)
-        return integer(static_cast<std::int64_t>(result));
-    return real(result);
+    return numberOfDecimal(decimalOf(n).rounded(places, truncate));
 }
 
 namespace {
@@ -223,8 +206,10 @@ void mod(sqlite3_context* ctx, int, sqlite3_value** argv) {
             return resultNumber(ctx, m);
         if (m.integral && n.integral)
             return resultNumber(ctx, integer(n.integer == -1 ? 0 : m.integer % n.integer));
-        double r = m.value() - n.value() * std::trunc(m.value() / n.value());
-        resultNumber(ctx, real(r));
+        Decimal x = decimalOf(m);
+        Decimal y = decimalOf(n);
+        Decimal times = x.quotient(y)->rounded(0, true);
+        resultNumber(ctx, numberOfDecimal(x - y * times));
     });
 }
 
@@ -232,7 +217,7 @@ void toNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (isNull(argv[0]) || (argc > 1 && isNull(argv[1])))
         return sqlite3_result_null(ctx);
     guarded(ctx, [&] {
-        if (argc == 1 && sqlite3_value_type(argv[0]) != SQLITE_TEXT)
+        if (argc == 1)
             return resultNumber(ctx, requireNumber(argv[0]));
         std::string text = textOf(argv[0]);
         auto parsed = parseNumber(text, argc > 1 ? textOf(argv[1]) : std::string());
@@ -257,8 +242,61 @@ void toChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             return resultText(ctx, formatDate(*d, model));
         if (type == SQLITE_TEXT && !numberOf(argv[0]))
             throw NumberFormatError(invalidNumberMessage(rawText(argv[0])));
-        resultText(ctx, formatNumber(requireNumber(argv[0]).value(), model));
+        Number n = requireNumber(argv[0]);
+        if (!n.longText.empty()) {
+            // Rounded to the model's places first, as the model shows it.
+            n = numberOfDecimal(decimalOf(n).rounded(modelPlaces(model), false));
+            if (!n.longText.empty())
+                throw NumberFormatError(tooManyDigitsMessage("値 " + n.longText + " "));
+        }
+        resultText(ctx, formatNumber(n.value(), model));
     });
+}
+
+// SQRT to Oracle's precision.
+void squareRoot(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    guarded(ctx, [&] {
+        auto root = decimalOf(requireNumber(argv[0])).squareRoot();
+        if (!root)
+            throw NumberFormatError("引数が関数の範囲外です (argument is out of range)。");
+        resultNumber(ctx, numberOfDecimal(*root));
+    });
+}
+
+// POWER(m, n) exactly for a whole n; other exponents would need Oracle's
+// 38 digits of a logarithm.
+void power(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0]) || isNull(argv[1]))
+        return sqlite3_result_null(ctx);
+    guarded(ctx, [&] {
+        Number m = requireNumber(argv[0]);
+        Number n = requireNumber(argv[1]);
+        if (!n.integral || std::llabs(n.integer) > 1000)
+            throw NumberFormatError(notComputedMessage("POWER（整数でない指数）"));
+        Decimal base = decimalOf(m);
+        Decimal result = Decimal::fromInt(1);
+        for (std::int64_t k = 0; k < std::llabs(n.integer); ++k)
+            result = (result * base).toNumberPrecision();
+        if (n.integer < 0) {
+            auto inverse = Decimal::fromInt(1).quotient(result);
+            if (!inverse)
+                throw NumberFormatError("除数がゼロです (divisor is equal to zero)。");
+            result = *inverse;
+        }
+        resultNumber(ctx, numberOfDecimal(result));
+    });
+}
+
+// Functions whose results Oracle gives to 38 digits, which the engine
+// cannot: refused rather than given with 15.
+void notComputed(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int k = 0; k < argc; ++k)
+        if (isNull(argv[k]))
+            return sqlite3_result_null(ctx);
+    const char* name = static_cast<const char*>(sqlite3_user_data(ctx));
+    resultError(ctx, notComputedMessage(name));
 }
 
 // GREATEST/LEAST compare as the first argument is: numbers as numbers, the
@@ -317,8 +355,18 @@ void registerNumberFunctions(sqlite3* db) {
         {"TO_CHAR", 2, true, toChar},
         {"GREATEST", -1, true, greatest},
         {"LEAST", -1, true, least},
+        {"SQRT", 1, true, squareRoot},
+        {"POWER", 2, true, power},
     };
     registerFunctions(db, functions);
+    static constexpr std::pair<const char*, int> refused[] = {
+        {"EXP", 1},  {"LN", 1},   {"LOG", 2},   {"SIN", 1},  {"COS", 1},  {"TAN", 1},  {"ASIN", 1},
+        {"ACOS", 1}, {"ATAN", 1}, {"ATAN2", 2}, {"SINH", 1}, {"COSH", 1}, {"TANH", 1},
+    };
+    for (auto [name, args] : refused) {
+        FunctionDef def{name, args, true, notComputed};
+        registerFunctions(db, std::span(&def, 1), const_cast<char*>(name));
+    }
 }
 
 } // namespace tarnwick::oracle::sqlite

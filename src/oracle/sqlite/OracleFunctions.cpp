@@ -65,6 +65,7 @@ void registerOracleFunctions(sqlite3* db, const std::string* user) {
     registerFunctions(db, functions);
     registerDateFunctions(db);
     registerNumberFunctions(db);
+    registerAggregates(db);
     registerTextFunctions(db, user);
 }
 

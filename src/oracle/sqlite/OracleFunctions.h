@@ -7,7 +7,9 @@
 //   LAST_DAY, NEXT_DAY, ora_extract (EXTRACT);
 // - numbers (NumberFunctions.cpp): ora_add, ora_sub, ora_mul, ora_div (the
 //   + - * / operators, StatementText.h), ROUND and TRUNC of numbers and dates, MOD,
-//   TO_NUMBER, TO_CHAR (date and number format models), GREATEST, LEAST;
+//   TO_NUMBER, TO_CHAR (date and number format models), GREATEST, LEAST,
+//   SQRT, POWER (EXP, LN, LOG and the trigonometric functions refused);
+// - SUM and AVG (Aggregates.cpp), exact, also as window functions;
 // - text (TextFunctions.cpp): SUBSTR, LENGTH, LENGTHB, REPLACE, TRIM,
 //   LTRIM, RTRIM, ora_trim (TRIM ... FROM), LPAD, RPAD, INITCAP, TRANSLATE,
 //   CONCAT, ora_concat (||), INSTR, ora_user (USER).
@@ -32,6 +34,7 @@ void registerOracleFunctions(sqlite3* db, const std::string* user);
 
 void registerDateFunctions(sqlite3* db);
 void registerNumberFunctions(sqlite3* db);
+void registerAggregates(sqlite3* db);
 void registerTextFunctions(sqlite3* db, const std::string* user);
 
 } // namespace tarnwick::oracle::sqlite

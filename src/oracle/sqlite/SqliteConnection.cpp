@@ -2,6 +2,7 @@
 
 #include "ColumnRules.h"
 #include "Cp932Utf8.h"
+#include "LongNumbers.h"
 #include "OracleFunctions.h"
 #include "Sequences.h"
 #include "SqliteEngine.h"
@@ -74,6 +75,7 @@ SqliteConnection::~SqliteConnection() {
         result->connectionGone();
     // Result sets are gone (each keeps its connection alive); close before
     // the dictionary context and the record the virtual tables read.
+    LongNumbers::release(db_);
     sqlite3_close_v2(db_);
 }
 
@@ -208,6 +210,8 @@ sqlite3_stmt* SqliteConnection::prepare(std::string_view statement, const Sqlite
     if (sql.size() >= INT_MAX)
         raise(SQLITE_TOOBIG, "ＳＱＬ文が長すぎます。", 0);
 
+    // Long numbers of statements that have ended are not needed any more.
+    LongNumbers::releaseIfIdle(db_);
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
@@ -308,6 +312,13 @@ std::int64_t SqliteConnection::execute(std::string_view statement, const BoundVa
     bool ownTransaction = takesNumbers(text) && sqlite3_get_autocommit(db_);
     if (ownTransaction)
         run("BEGIN IMMEDIATE");
+    // A statement that writes rows may make no long number: the table would
+    // keep only its double.
+    struct Storing {
+        sqlite3* db;
+        ~Storing() { LongNumbers::setStoring(db, false); }
+    } storing{db_};
+    LongNumbers::setStoring(db_, !sqlite3_stmt_readonly(stmt.statement));
     for (;;) {
         int rc = sqlite3_step(stmt.statement);
         if (rc == SQLITE_DONE)

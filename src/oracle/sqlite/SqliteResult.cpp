@@ -2,6 +2,7 @@
 
 #include "Cp932Utf8.h"
 #include "DateFormat.h"
+#include "LongNumbers.h"
 #include "NumberFormat.h"
 #include "OracleFunctions.h"
 #include "OracleTypes.h"
@@ -52,14 +53,18 @@ char* writeShortDecimal(char* out, double d) {
     return nullptr;
 }
 
-// Integers in full; other numbers as Oracle writes them (NumberFormat.h).
-// Writes at most 48 bytes; returns their end.
+// Integers in full; other numbers as Oracle writes them (NumberFormat.h),
+// a long number (LongNumbers.h) with all its digits. Writes at most
+// NumberRoom bytes; returns their end.
+constexpr size_t NumberRoom = 96;
 char* writeNumber(char* buf, sqlite3_value* value, int type) {
     char* end;
     if (type == SQLITE_INTEGER) {
         end = std::to_chars(buf, buf + 40, sqlite3_value_int64(value)).ptr;
     } else {
         double d = sqlite3_value_double(value);
+        if (auto exact = LongNumbers::find(d); exact && exact->size() <= NumberRoom)
+            return std::copy(exact->begin(), exact->end(), buf);
         end = writeShortDecimal(buf, d);
         if (!end)
             end = writeNumberText(buf, d);
@@ -264,7 +269,7 @@ template <class Out> void SqliteResult::appendCell(Out& out, int field) const {
         return;
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
-        char digits[48];
+        char digits[NumberRoom];
         auto length = static_cast<size_t>(writeNumber(digits, value, type) - digits);
         std::memcpy(out.room(length), digits, length);
         out.endCell(ValueKind::Number, length);

@@ -442,9 +442,13 @@ private:
                 return next;
         }
         if (t.kind == TokenKind::Number && !fitsExactly(text(k)) &&
-            !(unaryMinus(k) && fitsExactly("-" + std::string(text(k)))))
-            throw RefusedStatement(tooManyDigitsMessage("数値 " + std::string(text(k)) + " "),
-                                   t.start);
+            !(unaryMinus(k) && fitsExactly("-" + std::string(text(k))))) {
+            // More digits than a double keeps: read exactly from its text.
+            copyTo(t.start);
+            write("TO_NUMBER('" + std::string(text(k)) + "')", k);
+            pos_ = t.end();
+            return k + 1;
+        }
         if (t.kind != TokenKind::Word) {
             copyTo(t.end());
             return k + 1;

@@ -321,11 +321,11 @@ TEST_F(OracleExpressions, ConstructsItCannotEmulateAreRefusedAtTheirPosition) {
     }
 }
 
-// Numbers (Data Types, "NUMBER Data Type": up to 38 significant digits;
-// Arithmetic Operators): + - * are exact; what needs more than the 15
-// significant digits the engine keeps (a whole number within 64 bits
-// excepted) is refused, a literal at its position, never rounded.
-TEST_F(OracleExpressions, ArithmeticIsExactOrRefused) {
+// Numbers (Data Types, "NUMBER Data Type": up to 38 significant digits, a
+// mantissa of 20 base-100 digits; Arithmetic Operators; Numeric Functions):
+// + - * / are exact, then rounded as a NUMBER is (40 digits when the leading
+// digit stands at an odd power of ten, else 39), whatever a double holds.
+TEST_F(OracleExpressions, ArithmeticIsExactToOraclesPrecision) {
     const Case exact[] = {
         {"123456789012 * 0.001", "N:123456789.012"},
         {"0.1 * 3", "N:.3"},
@@ -335,30 +335,74 @@ TEST_F(OracleExpressions, ArithmeticIsExactOrRefused) {
         {"-9223372036854775808 + 0", "N:-9223372036854775808"},
         {"1E20 * 1E20", "N:1E+40"},
         {"100000000000000000000 + 1E19", "N:110000000000000000000"},
+        {"1/3", "N:.3333333333333333333333333333333333333333"},
+        {"2/3", "N:.6666666666666666666666666666666666666667"},
+        {"10/3", "N:3.33333333333333333333333333333333333333"},
+        {"-1/3", "N:-.3333333333333333333333333333333333333333"},
+        {"1/3 + 1/3", "N:.6666666666666666666666666666666666666666"},
+        {"ROUND(1/3, 5)", "N:.33333"},
+        {"ROUND(2/3 * 100, 1)", "N:66.7"},
+        {"TRUNC(200/3, 2)", "N:66.66"},
+        {"TO_CHAR(1/3 * 100, '990.99')", "T:  33.33"},
+        {"TO_CHAR(1/7)", "T:.1428571428571428571428571428571428571429"},
+        {"'x' || 1/3", "T:x.3333333333333333333333333333333333333333"},
+        {"MOD(10/3, 1)", "N:.33333333333333333333333333333333333333"},
+        {"1/3 * 1E-30",
+         "N:.0000000000000000000000000000003333333333333333333333333333333333333333"},
+        {"1.2345678901234567", "N:1.2345678901234567"},
+        {"5 - 9223372036854775808", "N:-9223372036854775803"},
+        {"9223372036854775807 + 1", "N:9223372036854775808"},
+        {"123456.789 * 987654.321", "N:121932631112.635269"},
+        {"9007199254740993 + 0.5", "N:9007199254740993.5"},
+        {"TO_NUMBER('12345678901234567890123')", "N:12345678901234567890123"},
+        {"SQRT(2)", "N:1.41421356237309504880168872420969807857"},
+        {"SQRT(16)", "N:4"},
+        {"POWER(2, 70)", "N:1180591620717411303424"},
+        {"POWER(2, -2)", "N:.25"},
+        {"CASE WHEN 1/3 < 0.333333333333334 AND 1/3 > 0.333333333333333 THEN 'Y' END", "T:Y"},
+        {"GREATEST(1/3, 0.333333333333333)", "N:.3333333333333333333333333333333333333333"},
+        {"ABS(-2/3)", "N:.6666666666666666666666666666666666666667"},
     };
     for (const Case& c : exact) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(one(std::string("SELECT ") + c.expression + " FROM DUAL"), c.oracle);
     }
-    const std::pair<std::u16string, std::u16string> refused[] = {
-        {u"SELECT '数' || (12345678901234567890123 + 1) FROM DUAL", u"12345678901234567890123"},
-        {u"SELECT 1.2345678901234567 FROM DUAL", u"1.2345678901234567"},
-        {u"SELECT 5 - 9223372036854775808 FROM DUAL", u"9223372036854775808"},
-        {u"SELECT 99999999999 * 99999999999 FROM DUAL", u""},
-        {u"SELECT 9223372036854775807 + 1 FROM DUAL", u""},
-        {u"SELECT 123456.789 * 987654.321 FROM DUAL", u""},
-        {u"SELECT 9007199254740993 + 0.5 FROM DUAL", u""},
-        {u"SELECT 0.000000000000000001 + 1000 FROM DUAL", u""},
-        {u"SELECT TO_NUMBER('12345678901234567890123') FROM DUAL", u""},
-    };
-    for (const auto& [statement, at] : refused) {
-        std::string text = sjis(statement);
-        SCOPED_TRACE(text);
-        EXPECT_THROW(db->execute(text, {}), DatabaseError);
+    // Aggregates add exactly: a double sum of 0.1s drifts in the 15th digit.
+    db->execute("CREATE TABLE TENTHS (X NUMBER, G NUMBER)", {});
+    db->execute("INSERT INTO TENTHS WITH RECURSIVE N(K) AS (SELECT 1 UNION ALL SELECT K + 1 "
+                "FROM N WHERE K < 100000) SELECT 0.1, MOD(K, 3) FROM N",
+                {});
+    EXPECT_EQ(column("SELECT SUM(X) FROM TENTHS"), std::vector<std::string>{"N:10000"});
+    db->execute("CREATE TABLE THREE (X NUMBER, G NUMBER)", {});
+    db->execute("INSERT INTO THREE VALUES (0.1, 1), (0.2, 2), (0.3, 0)", {});
+    EXPECT_EQ(column("SELECT AVG(G) FROM THREE WHERE G > 0"), std::vector<std::string>{"N:1.5"});
+    EXPECT_EQ(column("SELECT AVG(X * 3 + G) / 3 FROM THREE"),
+              std::vector<std::string>{"N:.5333333333333333333333333333333333333333"});
+    EXPECT_EQ(column("SELECT SUM(X) OVER (ORDER BY X ROWS 1 PRECEDING) FROM THREE"),
+              (std::vector<std::string>{"N:.1", "N:.3", "N:.5"}));
+    // Long values sort, group and pass through a subquery as the numbers they are.
+    EXPECT_EQ(column("SELECT V FROM (SELECT G / 3 V FROM THREE "
+                     "UNION SELECT 0.333333333333333 FROM DUAL) ORDER BY V DESC"),
+              (std::vector<std::string>{"N:.6666666666666666666666666666666666666667",
+                                        "N:.3333333333333333333333333333333333333333",
+                                        "N:.333333333333333", "N:0"}));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM TENTHS GROUP BY G / 3 ORDER BY 1"),
+              (std::vector<std::string>{"N:33333", "N:33333", "N:33334"}));
+    // A table would keep only the double: a statement that writes rows may
+    // not make such a value.
+    for (const char* statement :
+         {"INSERT INTO TENTHS (X) VALUES (1/3)", "UPDATE TENTHS SET X = X / 3",
+          "INSERT INTO TENTHS (X) SELECT 1/3 FROM DUAL"}) {
+        SCOPED_TRACE(statement);
+        EXPECT_THROW(db->execute(statement, {}), DatabaseError);
         EXPECT_NE(db->lastErrorText().find(sjis(u"15桁")), std::string::npos)
             << db->lastErrorText();
-        EXPECT_EQ(db->lastErrorPos(), at.empty() ? 0 : static_cast<int>(text.find(sjis(at))));
     }
+    EXPECT_EQ(column("SELECT COUNT(*) FROM TENTHS WHERE X <> 0.1 OR X IS NULL"),
+              std::vector<std::string>{"N:0"});
+    // Refused rather than given with 15 digits.
+    for (const char* expression : {"LN(2)", "EXP(1)", "POWER(2, 0.5)", "SIN(1)"})
+        EXPECT_EQ(one(std::string("SELECT ") + expression + " FROM DUAL"), "ERROR") << expression;
 }
 
 // SQLite's own error positions still point into the text as written, after

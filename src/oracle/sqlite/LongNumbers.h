@@ -1,0 +1,39 @@
+#pragma once
+// Numbers with more significant digits than a double keeps (a quotient such
+// as 1/3 has 40 in Oracle) travel through SQLite as the double nearest to
+// them: SQLite compares, sorts, groups and passes them on correctly, and
+// the exact text is kept here, keyed by the double, for the engine's
+// functions and for the rows a query returns.
+//
+// - remember() keeps `text` (the exact value's text) for `value`, owned by
+//   connection `db`. It refuses (false) a double that also stands for a
+//   number of 15 digits or fewer, or for another exact value already kept:
+//   the two could not be told apart. Text is kept for the magnitude, so
+//   that SQLite's own negation and ABS() keep their exact value.
+// - find() gives the exact text a double stands for, if any.
+// - releaseIfIdle() forgets what `db` kept once no statement of it is in
+//   the middle of its rows; the connection calls it before each statement
+//   it prepares. release() forgets all of it (the connection closes).
+// - setStoring(): while set for `db`, no new long number may be made
+//   there (a statement that writes rows runs): SQLite would keep only the
+//   double in the table.
+// Thread: any; the entries are shared by the process behind one mutex.
+#include <optional>
+#include <sqlite3.h>
+#include <string>
+
+namespace tarnwick::oracle::sqlite {
+
+class LongNumbers {
+public:
+    static bool remember(sqlite3* db, double value, const std::string& text);
+    static std::optional<std::string> find(double value);
+    static void releaseIfIdle(sqlite3* db);
+    static void release(sqlite3* db);
+    static void setStoring(sqlite3* db, bool storing);
+    static bool storing(sqlite3* db);
+    // Entries kept by every connection (for tests and benchmarks).
+    static size_t size();
+};
+
+} // namespace tarnwick::oracle::sqlite
