@@ -27,9 +27,8 @@ struct Total {
     void add(const Number& n, int sign) {
         count += sign;
         std::int64_t sum;
-        if (!exact && n.integral &&
-            !__builtin_add_overflow(whole, sign > 0 ? n.integer : -n.integer, &sum) &&
-            !(sign < 0 && n.integer == INT64_MIN)) {
+        if (!exact && n.integral && !(sign < 0 && n.integer == INT64_MIN) &&
+            !__builtin_add_overflow(whole, sign > 0 ? n.integer : -n.integer, &sum)) {
             whole = sum;
             return;
         }
