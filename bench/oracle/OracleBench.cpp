@@ -17,7 +17,9 @@
 // SQLite sees a statement (Oracle's operators, literals and functions), on
 // a 1 MB statement, beside the CP932 to UTF-8 conversion alone; and the
 // 100,000-row read in a UTF-8 session (an edit buffer in UTF-8), which
-// converts no text, against the same read in the Shift-JIS session.
+// converts no text, against the same read in the Shift-JIS session; and a
+// column of 40-digit quotients against the plain column, and the exact SUM
+// against SQLite's own.
 #include "Cp932Utf8.h"
 #include "EngineChoice.h"
 #include "OracleState.h"
@@ -258,6 +260,25 @@ int main(int argc, char** argv) {
     std::printf("100,000 x 8 read with RecordCount first: Shift-JIS session %.2f ms, UTF-8 "
                 "session %.2f ms (%.2fx; goal: UTF-8 not slower)\n",
                 sjisRead * 1e3, utf8Read * 1e3, utf8Read / sjisRead);
+
+    // Quotients with more digits than a double keeps: each row's value is
+    // kept exactly beside its double while the query runs.
+    const char* plain = "SELECT EMPNO FROM EMP_BIG WHERE EMPNO <= 100000";
+    const char* quotients = "SELECT EMPNO / 7 FROM EMP_BIG WHERE EMPNO <= 100000";
+    long rssBeforeQuotients = maxRssKiB();
+    auto [plainRead, quotientRead] =
+        medianSeconds([&] { interfaceQuery(database, plain, true); },
+                      [&] { interfaceQuery(database, quotients, true); });
+    std::printf("100,000 rows of EMPNO / 7 (40-digit quotients): %.2f ms, EMPNO alone %.2f ms; "
+                "peak RSS grew %ld KiB (no goal)\n",
+                quotientRead * 1e3, plainRead * 1e3, maxRssKiB() - rssBeforeQuotients);
+    // SUM adds the decimal values exactly; SQLite's adds doubles.
+    const char* sum = "SELECT SUM(SAL), SUM(EMPNO) FROM EMP_BIG WHERE EMPNO <= 100000";
+    auto [bareSum, ourSum] = medianSeconds([&] { bareQuery(bare, sum, rows); },
+                                           [&] { interfaceQuery(database, sum, true); });
+    std::printf("SUM of 100,000 decimals and 100,000 integers: %.2f ms, SQLite's own SUM %.2f ms "
+                "(no goal)\n",
+                ourSum * 1e3, bareSum * 1e3);
     sqlite3_close(bare);
     return sink == 42 ? 2 : 0;
 }

@@ -5,39 +5,84 @@
 // an error, as in Oracle; NULLs are skipped; no rows give NULL.
 #include "DatabaseError.h"
 #include "Decimal.h"
+#include "ExactNumber.h"
 #include "FunctionSupport.h"
 #include "NumberFormat.h"
 #include "OracleFunctions.h"
 
 #include "Cp932Utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
+#include <string>
 
 namespace tarnwick::oracle::sqlite {
 namespace {
 
-// The running total: a 64-bit integer while the values are whole and it
-// fits, else a decimal.
+// The running total: exact on a 128-bit mantissa and a decimal exponent
+// while it stays within 37 digits, else a decimal.
 struct Total {
     std::int64_t count = 0;
-    std::int64_t whole = 0;
+    __int128 mantissa = 0;
+    int exponent = 0;
     Decimal* exact = nullptr;
+
+    static __int128 power10(int n) {
+        __int128 p = 1;
+        while (n-- > 0)
+            p *= 10;
+        return p;
+    }
+    static constexpr int Digits = 37;
 
     void add(const Number& n, int sign) {
         count += sign;
-        std::int64_t sum;
-        if (!exact && n.integral && !(sign < 0 && n.integer == INT64_MIN) &&
-            !__builtin_add_overflow(whole, sign > 0 ? n.integer : -n.integer, &sum)) {
-            whole = sum;
-            return;
+        if (!exact) {
+            if (!n.integral && n.longText.empty() && n.real == 0)
+                return;
+            std::uint64_t m;
+            int e;
+            bool negative;
+            if (splitShort(n, m, e, negative) && addShort(m, e, negative != (sign < 0)))
+                return;
+            exact = new Decimal(value());
         }
-        if (!exact)
-            exact = new Decimal(Decimal::fromInt(whole));
         Decimal d = decimalOf(n);
         *exact = sign > 0 ? *exact + d : *exact - d;
     }
-    Decimal value() const { return exact ? *exact : Decimal::fromInt(whole); }
+    bool addShort(std::uint64_t m, int e, bool negative) {
+        const __int128 limit = power10(Digits);
+        __int128 total = mantissa;
+        __int128 term = static_cast<__int128>(m);
+        int shift = e - exponent;
+        if (shift < 0) {
+            if (-shift > Digits || (total < 0 ? -total : total) >= limit / power10(-shift))
+                return false;
+            total *= power10(-shift);
+        } else if (shift > 0) {
+            if (shift > Digits || term >= limit / power10(shift))
+                return false;
+            term *= power10(shift);
+        }
+        total += negative ? -term : term;
+        if ((total < 0 ? -total : total) >= limit)
+            return false;
+        mantissa = total;
+        exponent = std::min(e, exponent);
+        return true;
+    }
+    Decimal value() const {
+        if (exact)
+            return *exact;
+        __int128 m = mantissa < 0 ? -mantissa : mantissa;
+        std::string digits;
+        do {
+            digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
+            m /= 10;
+        } while (m != 0);
+        return *Decimal::parse((mantissa < 0 ? "-" : "") + digits + "e" + std::to_string(exponent));
+    }
 };
 
 Total* totalOf(sqlite3_context* ctx, bool make) {

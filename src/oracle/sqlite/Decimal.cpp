@@ -222,14 +222,25 @@ double Decimal::toDouble() const {
     return std::strtod(s.c_str(), nullptr);
 }
 
+std::string Decimal::digits() const {
+    return mantissa_ == 0 ? std::string() : mpz_class(abs(mantissa_)).get_str(10);
+}
+
+long Decimal::point() const {
+    return digitCount(mantissa_) + exponent_;
+}
+
 std::string Decimal::text() const {
     if (mantissa_ == 0)
         return "0";
-    std::string digits = mpz_class(abs(mantissa_)).get_str(10);
+    return text(digits(), point(), mantissa_ < 0);
+}
+
+std::string Decimal::text(std::string_view digits, long point, bool negative) {
+    if (digits.empty())
+        return "0";
     long length = static_cast<long>(digits.size());
-    // value = 0.DIGITS * 10^point
-    long point = length + exponent_;
-    std::string out = mantissa_ < 0 ? "-" : "";
+    std::string out = negative ? "-" : "";
     if (point > PlainDigits || point < -PlainDigits) {
         out += digits[0];
         if (length > 1) {

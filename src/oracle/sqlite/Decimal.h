@@ -52,6 +52,12 @@ public:
     // The nearest double.
     double toDouble() const;
     std::string text() const;
+    // text() of the number 0.DIGITS * 10^point (digits without leading or
+    // trailing zeros), negative or not.
+    static std::string text(std::string_view digits, long point, bool negative);
+    // The digits without trailing zeros, and the point as text() counts it.
+    std::string digits() const;
+    long point() const;
 
 private:
     Decimal(mpz_class mantissa, long exponent);

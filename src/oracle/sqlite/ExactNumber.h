@@ -15,6 +15,7 @@
 // Pure functions; any thread.
 #include "FunctionSupport.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ bool fitsExactly(std::string_view numberText);
 std::optional<Number> exactSum(const Number& a, const Number& b, bool subtract);
 std::optional<Number> exactProduct(const Number& a, const Number& b);
 std::optional<Number> exactQuotient(const Number& a, const Number& b);
+
+// A number without longText as |mantissa| * 10^exponent: an integer as it
+// is, a double as the 15 digits it is shown with; false for the most
+// negative integer, zero, infinities and NaN as doubles.
+bool splitShort(const Number& n, std::uint64_t& mantissa, int& exponent, bool& negative);
 
 // "組み込みエンジンは有効数字15桁を超える…": the refusal of a value or result
 // the engine cannot hold exactly; `what` names it.

@@ -102,9 +102,10 @@ void resultNumber(sqlite3_context* ctx, const Number& n) {
         if (LongNumbers::storing(db))
             return resultError(ctx, tooManyDigitsMessage("値 " + n.longText + " ") +
                                         "表に書き込む文の中では15桁までです。");
-        if (!LongNumbers::remember(db, n.real, n.longText))
+        auto standing = LongNumbers::remember(db, n.real, n.longText);
+        if (!standing)
             return resultError(ctx, tooManyDigitsMessage("値 " + n.longText + " "));
-        return sqlite3_result_double(ctx, n.real);
+        return sqlite3_result_double(ctx, *standing);
     }
     if (n.integral)
         sqlite3_result_int64(ctx, n.integer);

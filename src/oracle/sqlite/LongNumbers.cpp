@@ -3,10 +3,13 @@
 #include "Decimal.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -14,17 +17,88 @@
 namespace tarnwick::oracle::sqlite {
 namespace {
 
-struct Entry {
-    std::string text; // of the magnitude
-    std::vector<sqlite3*> owners;
+// The digits of a magnitude (at most 40, Oracle's precision), two to a byte,
+// and where its point stands (Decimal::text()): 32 bytes an entry.
+struct Packed {
+    std::array<std::uint8_t, 20> pairs{};
+    std::int32_t point = 0;
+    std::uint8_t count = 0;
+
+    // From a number's text as Decimal::text() writes it.
+    static std::optional<Packed> of(std::string_view text) {
+        Packed p;
+        long point = 0;
+        bool seenPoint = false;
+        size_t k = text.empty() || text[0] != '-' ? 0 : 1;
+        for (; k < text.size() && text[k] != 'E'; ++k) {
+            char c = text[k];
+            if (c == '.') {
+                seenPoint = true;
+            } else if (c < '0' || c > '9') {
+                return std::nullopt;
+            } else if (c == '0' && p.count == 0) {
+                if (seenPoint)
+                    --point; // a leading zero after the point
+            } else {
+                if (p.count == 40)
+                    return std::nullopt;
+                p.pairs[p.count / 2] |=
+                    static_cast<std::uint8_t>((c - '0') << (p.count % 2 ? 0 : 4));
+                ++p.count;
+                if (!seenPoint)
+                    ++point;
+            }
+        }
+        if (k < text.size()) {
+            // d.dddE+xx: the point after the first digit.
+            long e = 0;
+            std::string_view exponent = text.substr(k + 1);
+            bool minus = !exponent.empty() && exponent[0] == '-';
+            if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+'))
+                exponent.remove_prefix(1);
+            std::from_chars(exponent.data(), exponent.data() + exponent.size(), e);
+            point = 1 + (minus ? -e : e);
+        }
+        while (p.count > 0 && p.digit(p.count - 1) == 0) {
+            --p.count;
+            p.pairs[p.count / 2] &= static_cast<std::uint8_t>(p.count % 2 ? 0xF0 : 0x0F);
+        }
+        if (p.count == 0)
+            return std::nullopt;
+        p.point = static_cast<std::int32_t>(point);
+        return p;
+    }
+    int digit(size_t k) const { return (pairs[k / 2] >> (k % 2 ? 0 : 4)) & 15; }
+    std::string text(bool negative) const {
+        std::string digits(count, '0');
+        for (size_t k = 0; k < count; ++k)
+            digits[k] = static_cast<char>('0' + digit(k));
+        return Decimal::text(digits, point, negative);
+    }
+    bool operator==(const Packed&) const = default;
 };
+
+using Entries = std::unordered_map<std::uint64_t, Packed>;
 
 struct Registry {
     std::mutex mutex;
-    std::unordered_map<std::uint64_t, Entry> entries;
-    std::unordered_map<sqlite3*, size_t> owned;
+    // Per connection: few at a time.
+    std::vector<std::pair<sqlite3*, Entries>> connections;
     std::vector<sqlite3*> storing;
     std::atomic<size_t> count{0};
+
+    Entries* of(sqlite3* db) {
+        for (auto& [owner, entries] : connections)
+            if (owner == db)
+                return &entries;
+        return nullptr;
+    }
+    void recount() {
+        size_t n = 0;
+        for (auto& c : connections)
+            n += c.second.size();
+        count = n;
+    }
 };
 
 Registry& registry() {
@@ -37,42 +111,48 @@ std::uint64_t keyOf(double value) {
 }
 
 void forget(Registry& r, sqlite3* db) {
-    auto owned = r.owned.find(db);
-    if (owned == r.owned.end())
-        return;
-    r.owned.erase(owned);
-    for (auto it = r.entries.begin(); it != r.entries.end();) {
-        auto& owners = it->second.owners;
-        owners.erase(std::remove(owners.begin(), owners.end(), db), owners.end());
-        it = owners.empty() ? r.entries.erase(it) : std::next(it);
-    }
-    r.count = r.entries.size();
+    std::erase_if(r.connections, [&](const auto& c) { return c.first == db; });
+    r.recount();
 }
 
 } // namespace
 
-bool LongNumbers::remember(sqlite3* db, double value, const std::string& text) {
-    if (!std::isfinite(value))
-        return false;
-    std::string magnitude = text[0] == '-' ? text.substr(1) : text;
-    // A double that a number of at most 15 digits reads as stands for that.
-    double shown = Decimal::fromDouble(std::fabs(value)).toDouble();
-    if (shown == std::fabs(value))
-        return false;
+std::optional<double> LongNumbers::remember(sqlite3* db, double nearest, const std::string& text) {
+    if (!std::isfinite(nearest))
+        return std::nullopt;
+    auto packed = Packed::of(text);
+    if (!packed)
+        return std::nullopt;
+    double value = nearest;
+    // The double a number of at most 15 digits reads as stands for that
+    // number: the long value takes the next double on its own side.
+    // Numbers of 15 digits lie at least four doubles apart, so that one
+    // stands for none of them and still sorts between the same two.
+    char shortest[32];
+    *std::to_chars(shortest, shortest + sizeof shortest - 1, std::fabs(value),
+                   std::chars_format::scientific, 14)
+         .ptr = '\0';
+    if (std::strtod(shortest, nullptr) == std::fabs(value)) {
+        auto exact = Decimal::parse(text);
+        auto shown = Decimal::parse(shortest);
+        if (!exact || !shown)
+            return std::nullopt;
+        Decimal magnitude = exact->sign() < 0 ? -*exact : *exact;
+        double away = magnitude.compare(*shown) > 0 ? HUGE_VAL : 0.0;
+        value = std::copysign(std::nextafter(std::fabs(value), away), value);
+    }
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    auto [it, added] = r.entries.try_emplace(keyOf(value));
-    if (!added && it->second.text != magnitude)
-        return false;
-    if (added)
-        it->second.text = std::move(magnitude);
-    auto& owners = it->second.owners;
-    if (std::find(owners.begin(), owners.end(), db) == owners.end()) {
-        owners.push_back(db);
-        ++r.owned[db];
-    }
-    r.count = r.entries.size();
-    return true;
+    std::uint64_t key = keyOf(value);
+    for (auto& c : r.connections)
+        if (auto it = c.second.find(key); it != c.second.end() && !(it->second == *packed))
+            return std::nullopt;
+    Entries* entries = r.of(db);
+    if (!entries)
+        entries = &r.connections.emplace_back(db, Entries()).second;
+    entries->emplace(key, *packed);
+    r.recount();
+    return value;
 }
 
 std::optional<std::string> LongNumbers::find(double value) {
@@ -80,10 +160,11 @@ std::optional<std::string> LongNumbers::find(double value) {
     if (r.count.load(std::memory_order_relaxed) == 0)
         return std::nullopt;
     std::lock_guard lock(r.mutex);
-    auto it = r.entries.find(keyOf(value));
-    if (it == r.entries.end())
-        return std::nullopt;
-    return std::signbit(value) ? "-" + it->second.text : it->second.text;
+    std::uint64_t key = keyOf(value);
+    for (auto& c : r.connections)
+        if (auto it = c.second.find(key); it != c.second.end())
+            return it->second.text(std::signbit(value));
+    return std::nullopt;
 }
 
 void LongNumbers::releaseIfIdle(sqlite3* db) {

@@ -5,11 +5,14 @@
 // the exact text is kept here, keyed by the double, for the engine's
 // functions and for the rows a query returns.
 //
-// - remember() keeps `text` (the exact value's text) for `value`, owned by
-//   connection `db`. It refuses (false) a double that also stands for a
-//   number of 15 digits or fewer, or for another exact value already kept:
-//   the two could not be told apart. Text is kept for the magnitude, so
-//   that SQLite's own negation and ABS() keep their exact value.
+// - remember() keeps `text` (the exact value's text) for the double
+//   `nearest` to it, owned by connection `db`, and gives the double that
+//   stands for the value from now on: the nearest one, or, where that is
+//   also the double of a number of 15 digits or fewer, the next one on the
+//   value's side (which sorts the same against every number). It refuses
+//   (nullopt) a double that stands for another exact value already: the two
+//   could not be told apart. Text is kept for the magnitude, so that
+//   SQLite's own negation and ABS() keep their exact value.
 // - find() gives the exact text a double stands for, if any.
 // - releaseIfIdle() forgets what `db` kept once no statement of it is in
 //   the middle of its rows; the connection calls it before each statement
@@ -26,7 +29,7 @@ namespace tarnwick::oracle::sqlite {
 
 class LongNumbers {
 public:
-    static bool remember(sqlite3* db, double value, const std::string& text);
+    static std::optional<double> remember(sqlite3* db, double nearest, const std::string& text);
     static std::optional<std::string> find(double value);
     static void releaseIfIdle(sqlite3* db);
     static void release(sqlite3* db);

@@ -339,7 +339,22 @@ TEST_F(OracleExpressions, ArithmeticIsExactToOraclesPrecision) {
         {"2/3", "N:.6666666666666666666666666666666666666667"},
         {"10/3", "N:3.33333333333333333333333333333333333333"},
         {"-1/3", "N:-.3333333333333333333333333333333333333333"},
+        {"-0.1/3", "N:-.0333333333333333333333333333333333333333"},
+        {"1E-20/3", "N:.000000000000000000003333333333333333333333333333333333333333"},
+        {"123456789012345/0.7", "N:176366841446207.142857142857142857142857"},
+        {"5/0.0004", "N:12500"},
+        {"1/1024", "N:.0009765625"},
+        {"999999999999999/999999999999998", "N:1.000000000000001000000000000002"},
+        {"2/-7", "N:-.2857142857142857142857142857142857142857"},
         {"1/3 + 1/3", "N:.6666666666666666666666666666666666666666"},
+        // Their doubles are those of 1, 9.9999999998E21 and 1000: each takes
+        // the next double on its side, so it is never equal to those.
+        {"1/3*3", "N:.9999999999999999999999999999999999999999"},
+        {"CASE WHEN 1/3*3 < 1 AND 1/3*3 > 0.999999999999999 THEN 'Y' END", "T:Y"},
+        {"99999999999 * 99999999999", "N:9999999999800000000001"},
+        {"0.000000000000000001 + 1000", "N:1000.000000000000000001"},
+        {"CASE WHEN 1000 + 1E-18 > 1000 THEN 'Y' END", "T:Y"},
+        {"57347 / 7", "N:8192.428571428571428571428571428571428571"},
         {"ROUND(1/3, 5)", "N:.33333"},
         {"ROUND(2/3 * 100, 1)", "N:66.7"},
         {"TRUNC(200/3, 2)", "N:66.66"},
@@ -373,6 +388,9 @@ TEST_F(OracleExpressions, ArithmeticIsExactToOraclesPrecision) {
                 "FROM N WHERE K < 100000) SELECT 0.1, MOD(K, 3) FROM N",
                 {});
     EXPECT_EQ(column("SELECT SUM(X) FROM TENTHS"), std::vector<std::string>{"N:10000"});
+    EXPECT_EQ(column("SELECT SUM(V) FROM (SELECT 1E30 V FROM DUAL UNION ALL SELECT 1E-9 FROM DUAL "
+                     "UNION ALL SELECT -1E30 FROM DUAL)"),
+              std::vector<std::string>{"N:.000000001"});
     db->execute("CREATE TABLE THREE (X NUMBER, G NUMBER)", {});
     db->execute("INSERT INTO THREE VALUES (0.1, 1), (0.2, 2), (0.3, 0)", {});
     EXPECT_EQ(column("SELECT AVG(G) FROM THREE WHERE G > 0"), std::vector<std::string>{"N:1.5"});
@@ -400,9 +418,18 @@ TEST_F(OracleExpressions, ArithmeticIsExactToOraclesPrecision) {
     }
     EXPECT_EQ(column("SELECT COUNT(*) FROM TENTHS WHERE X <> 0.1 OR X IS NULL"),
               std::vector<std::string>{"N:0"});
-    // Refused rather than given with 15 digits.
-    for (const char* expression : {"LN(2)", "EXP(1)", "POWER(2, 0.5)", "SIN(1)"})
-        EXPECT_EQ(one(std::string("SELECT ") + expression + " FROM DUAL"), "ERROR") << expression;
+    // Refused rather than given with 15 digits: a long value whose double
+    // stands for another long value of the statement already (Oracle:
+    // 12345678901234567890124), and the functions the engine cannot compute
+    // to 38 digits.
+    for (const char* expression :
+         {"12345678901234567890123 + 1", "LN(2)", "EXP(1)", "POWER(2, 0.5)", "SIN(1)"}) {
+        SCOPED_TRACE(expression);
+        EXPECT_THROW(db->openQuery(std::string("SELECT ") + expression + " FROM DUAL", {}),
+                     DatabaseError);
+        EXPECT_NE(db->lastErrorText().find(sjis(u"組み込みエンジンは")), std::string::npos)
+            << db->lastErrorText();
+    }
 }
 
 // SQLite's own error positions still point into the text as written, after
