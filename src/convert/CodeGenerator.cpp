@@ -112,6 +112,21 @@ size_t CodeGenerator::outputSizeHint(size_t sqlBytes) const {
            finalSuffix_.size();
 }
 
+void CodeGenerator::continueText() {
+    started_ = true;
+    open_ = true;
+    streaming_ = false;
+    sawQuote_ = false;
+    partial_.clear();
+    pending_.clear();
+}
+
+void CodeGenerator::takeOver(bool headerOut, bool lineOpen, std::string_view blankBytesBefore) {
+    started_ = headerOut;
+    open_ = lineOpen;
+    pending_.insert(0, blankBytesBefore);
+}
+
 void CodeGenerator::feed(std::string_view chunk, std::string& out) {
     OutputCursor cursor(out);
     feedTo(chunk, cursor);

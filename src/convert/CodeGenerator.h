@@ -27,6 +27,16 @@
 //   does not grow with long lines of text. After finish() the object starts on a new text.
 //   The refusal needs the whole text, so it stays with the caller:
 //   refuses().
+// - A text may also be converted in stretches side by side, each stretch
+//   beginning just after an LF and fed to a generator of its own before the
+//   code of the text before it is known (CodeStretch, CodeJoin): after
+//   continueText() the generator takes the header as written, a line as
+//   open and no blank line since, so its code, once it writes any, begins
+//   with joint(), which the writer replaces by the lead the text before
+//   calls for. At a line start, pendingBlankBytes() are the bytes (CRs
+//   removed) of the blank lines since the last line it emitted. takeOver()
+//   gives a generator that has written no code since continueText() the
+//   state the text before left; its blank-line bytes follow those.
 // Thread: generateCode() is a pure function, safe from any thread; a
 // CodeGenerator is a plain value used by one thread at a time.
 #include "ByteBuffer.h"
@@ -58,6 +68,13 @@ public:
     // refusal found on the way, for a caller that converts while it looks
     // (and takes back what it wrote once this turns true).
     bool sawQuote() const { return sawQuote_; }
+
+    void continueText();
+    void takeOver(bool headerOut, bool lineOpen, std::string_view blankBytesBefore);
+    const std::string& header() const { return header_; }
+    const std::string& linePrefix() const { return linePrefix_; }
+    const std::string& joint() const { return joint_; }
+    const std::string& pendingBlankBytes() const { return pending_; }
 
     void feed(std::string_view chunk, std::string& out);
     void feed(std::string_view chunk, ByteBuffer& out);

@@ -7,11 +7,15 @@
 // text long enough to fill whole blocks; each is converted whole and fed
 // in random pieces.
 #include "CodeGenerator.h"
+#include "CodeJoin.h"
+#include "CodeStretch.h"
 #include "FeedInPieces.h"
 #include "SqlExtraction.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -192,6 +196,113 @@ TEST(ConversionRules, GeneratorSeesEveryQuote) {
             << ::testing::PrintToString(text);
         generator.finish(out);
         EXPECT_FALSE(generator.sawQuote());
+    }
+}
+
+bool isBlank(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+// Where a nominal cut between two stretches may fall: each kind names a
+// place the joins must get right.
+const struct {
+    const char* name;
+    bool (*at)(std::string_view text, size_t p); // 0 < p < text.size()
+} CutKinds[] = {
+    {"anywhere", [](std::string_view, size_t) { return true; }},
+    {"just after an LF", [](std::string_view t, size_t p) { return t[p - 1] == '\n'; }},
+    {"on an LF", [](std::string_view t, size_t p) { return t[p] == '\n'; }},
+    {"between CR and LF",
+     [](std::string_view t, size_t p) { return t[p - 1] == '\r' && t[p] == '\n'; }},
+    {"inside a blank run",
+     [](std::string_view t, size_t p) { return isBlank(t[p - 1]) && isBlank(t[p]); }},
+    {"inside a double-byte character",
+     [](std::string_view t, size_t p) { return t[p - 1] == '\x83' || t[p - 1] == '\x95'; }},
+    {"next to a quote",
+     [](std::string_view t, size_t p) { return t[p - 1] == '"' || t[p] == '"'; }},
+};
+
+// A random place of the kind `kind` in `text`, or 0 when there is none.
+size_t randomCut(std::string_view text, size_t kind, std::mt19937& random) {
+    std::vector<size_t> places;
+    for (size_t p = 1; p < text.size(); ++p)
+        if (CutKinds[kind].at(text, p))
+            places.push_back(p);
+    return places.empty() ? 0 : places[random() % places.size()];
+}
+
+// Converting stretches side by side: the stretches of random nominal cuts
+// (of every kind above) are converted in a random order, each fed in
+// random pieces, and joined in order as the tool's writer joins them; the
+// result must be the one generator's code for the whole text, and a quote
+// anywhere must be seen by some stretch.
+TEST(ConversionRules, StretchesConvertedApartJoinIntoTheWholeTextsCode) {
+    std::mt19937 random(20261218);
+    size_t kind = 0;
+    for (CodeStyle style : {CodeStyle::VisualBasic, CodeStyle::Cpp, CodeStyle::Ostrand}) {
+        for (int round = 0; round < 400; ++round) {
+            const std::string text = randomText(random, round % 4 == 0);
+            const std::string name = round % 5 == 0 ? std::string(40, 'w') : "wStrSQL";
+            std::vector<uint64_t> cuts{0};
+            const int count = 1 + static_cast<int>(random() % 5);
+            for (int c = 0; c < count; ++c, kind = (kind + 1) % std::size(CutKinds))
+                if (const size_t cut = randomCut(text, kind, random); cut != 0)
+                    cuts.push_back(cut);
+            std::sort(cuts.begin(), cuts.end());
+            cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+            SCOPED_TRACE(::testing::PrintToString(text) +
+                         " cut at:" + ::testing::PrintToString(cuts));
+
+            struct Converted {
+                std::unique_ptr<CodeStretch> stretch;
+                ByteBuffer code;
+            };
+            std::vector<Converted> stretches(cuts.size());
+            std::vector<size_t> order(cuts.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::shuffle(order.begin(), order.end(), random);
+            for (size_t i : order) {
+                Converted& s = stretches[i];
+                s.stretch = std::make_unique<CodeStretch>(style, name);
+                s.stretch->start(cuts[i], i + 1 < cuts.size() ? cuts[i + 1] : CodeStretch::NoEnd);
+                size_t at = cuts[i];
+                while (!s.stretch->ended() && at < text.size()) {
+                    // A copy of its own, as a reused read buffer holds it.
+                    const std::string piece = text.substr(at, 1 + random() % 40);
+                    const size_t taken = s.stretch->feed(piece, s.code);
+                    ASSERT_TRUE(taken == piece.size() || s.stretch->ended());
+                    at += taken;
+                }
+                if (!s.stretch->ended())
+                    s.stretch->textEnded();
+            }
+
+            std::string joined;
+            bool sawQuote = false;
+            CodeJoin join(stretches[0].stretch->generator());
+            for (Converted& s : stretches) {
+                sawQuote = sawQuote || s.stretch->sawQuote();
+                ASSERT_EQ(s.stretch->wroteCode(), s.code.size() != 0);
+                if (s.stretch->wroteCode()) {
+                    ASSERT_EQ(s.code.view().substr(0, join.replacedBytes()),
+                              s.stretch->generator().joint());
+                    joined += join.lead();
+                    joined += s.code.view().substr(join.replacedBytes());
+                }
+                if (s.stretch->sawTextEnd()) {
+                    ByteBuffer last;
+                    join.finish(*s.stretch, last);
+                    joined += last.view();
+                    break;
+                }
+                join.next(*s.stretch);
+            }
+            ASSERT_EQ(sawQuote, text.find('"') != std::string::npos);
+            if (!sawQuote) {
+                ASSERT_EQ(joined, generateByRule(style, text, name));
+            }
+        }
     }
 }
 
