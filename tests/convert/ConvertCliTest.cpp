@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -403,6 +404,70 @@ TEST(CliLargeFile, RefusalTakesBackWhatWasWrittenToAFile) {
         std::ifstream in("out.vb", std::ios::binary);
         const std::string content{std::istreambuf_iterator<char>(in), {}};
         EXPECT_TRUE(content == run.content) << command << ": " << content.size() << " bytes";
+    }
+}
+
+// Large inputs are converted on several threads, in stretches of a few
+// hundred kilobytes that each begin at a line start, joined in order. Texts
+// whose features run across many stretches: blank-line runs that swallow
+// whole stretches (their bytes move to the next emitted line, wherever it
+// lies), a line far longer than a stretch's code may grow before it is
+// written, CR LF and double-byte characters everywhere, endings in blank
+// lines and without a final LF, and a text of blank lines only. Each goes
+// through a file to a pipe (the refusal settled in a pass of its own), a
+// file to a file (converted while the refusal is looked for) and a pipe to
+// a file, for every generator; the output must be the library's.
+TEST(CliLargeFile, TextsAcrossManyStretchesMatchTheLibrary) {
+    std::mt19937 random(1812);
+    auto randomLines = [&](size_t bytes) {
+        std::string text;
+        while (text.size() < bytes) {
+            switch (random() % 4) {
+            case 0:
+                text += std::string(random() % (size_t{400} << 10), random() % 2 ? ' ' : '\n');
+                text += "\r\n";
+                break;
+            case 1:
+                text += " \t\r\n\r\n\n";
+                break;
+            default:
+                text += "SELECT '\x83\x5c' AS C" + std::to_string(random()) + " FROM \x95\x7c \r\n";
+                break;
+            }
+        }
+        return text;
+    };
+    const std::string longLine = repeated("\x83\x5c\x95\x7c \t", size_t{3} << 20) + "\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } shapes[] = {
+        {"lines and long blank-line runs", randomLines(size_t{3} << 20)},
+        {"a line longer than the code held",
+         randomLines(size_t{1} << 20) + longLine + randomLines(size_t{1} << 20)},
+        {"ends in blank lines", randomLines(size_t{3} << 20) + std::string(size_t{1} << 20, '\n')},
+        {"ends in a long line without LF",
+         randomLines(size_t{2} << 20) + longLine.substr(0, size_t{5} << 19)},
+        {"blank lines only", repeated(" \r\n\t\n", size_t{2} << 20)},
+    };
+    const std::string tool = TARNWICK_CONVERT_PATH;
+    for (const auto& shape : shapes) {
+        writeFile("stretches.sql", shape.text);
+        for (const char* command : {"vb", "cpp", "ostrand"}) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + command);
+            const std::string expected = libraryConversion(command, shape.text).text;
+            const ChildResult toPipe = runChild(
+                "/bin/bash",
+                {"-o", "pipefail", "-c", "\"$0\" \"$@\" | cat", tool, command, "stretches.sql"},
+                "");
+            const ChildResult toFile = runTool({command, "stretches.sql"}, "");
+            const ChildResult fromPipe = runTool({command}, shape.text);
+            for (const ChildResult* r : {&toPipe, &toFile, &fromPipe}) {
+                EXPECT_EQ(r->exitCode, 0) << r->err;
+                EXPECT_TRUE(r->out == expected)
+                    << "output of " << r->out.size() << " bytes, not " << expected.size();
+            }
+        }
     }
 }
 

@@ -18,7 +18,7 @@ InputBytes::~InputBytes() {
 
 int InputBytes::open(int fd) {
     fd_ = fd;
-    buffer_.reserve(PieceBytes);
+    buffer_.reserveLargePages(PieceBytes);
     struct stat info {};
     if (fstat(fd, &info) == 0) {
         device_ = info.st_dev;
@@ -94,6 +94,25 @@ int InputBytes::openFile(const std::string& path) {
 int InputBytes::forEachPiece(const std::function<bool(std::string_view)>& take) {
     failedStep_ = Step::Read;
     return readFilePieces(take);
+}
+
+uint64_t InputBytes::length() const {
+    struct stat info {};
+    if (fstat(fd_, &info) != 0 || info.st_size <= start_)
+        return 0;
+    return static_cast<uint64_t>(info.st_size - start_);
+}
+
+ssize_t InputBytes::readAt(uint64_t at, char* into, size_t size) const {
+    for (;;) {
+        const ssize_t got = ::pread(fd_, into, size, start_ + static_cast<off_t>(at));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+void InputBytes::leaveOffsetAt(uint64_t at) const {
+    lseek(fd_, start_ + static_cast<off_t>(at), SEEK_SET);
 }
 
 int InputBytes::readFilePieces(const std::function<bool(std::string_view)>& take) {

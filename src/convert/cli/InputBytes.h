@@ -21,10 +21,16 @@
 // 0 or the errno of a failed read; a piece is valid only during its call.
 // A pass over a regular file that reaches its end leaves the descriptor's
 // offset there, as a reader of the whole input would.
+// For readers side by side, after a successful open(): length() is the
+// input's present length (0 when it cannot be told), readAt() reads at an
+// offset from the input's start as pread() does (bytes read, 0 at the end,
+// -1 with errno), and leaveOffsetAt() leaves the shared offset where a pass
+// that reached the end at that offset leaves it.
 // Thread: a plain owner object; not shared.
 #include "ByteBuffer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -48,6 +54,10 @@ public:
     int openFile(const std::string& path);
 
     int forEachPiece(const std::function<bool(std::string_view)>& take);
+
+    uint64_t length() const;
+    ssize_t readAt(uint64_t at, char* into, size_t size) const;
+    void leaveOffsetAt(uint64_t at) const;
 
     enum class Step { Read, Spill };
     Step failedStep() const { return failedStep_; }

@@ -3,14 +3,17 @@
 // depends on the whole input, then to convert it piece by piece, each
 // piece's output written before the next is read. A generator writing to
 // output that can be taken back (the null device, a regular file written
-// at its end) passes once, converting while it looks for the refusal. See CommandLine.h for the
-// syntax and helpText() for the exit statuses.
+// at its end) passes once, converting while it looks for the refusal. A
+// generator on an input of a few megabytes or more converts it on every
+// core, in stretches side by side (SideBySideGeneration). See
+// CommandLine.h for the syntax and helpText() for the exit statuses.
 #include "AutoIndent.h"
 #include "ByteBuffer.h"
 #include "ByteStreams.h"
 #include "CodeGenerator.h"
 #include "CommandLine.h"
 #include "InputBytes.h"
+#include "SideBySideGeneration.h"
 #include "SqlExtraction.h"
 #include "TerminalText.h"
 
@@ -51,7 +54,8 @@ struct StreamFailure {
 // written.
 template <class Scan>
 StreamFailure streamConversion(Scan& scan, InputBytes& input, int fd, bool* refused = nullptr) {
-    tarnwick::ByteBuffer out; // grows without zero-filling, once
+    tarnwick::ByteBuffer out; // grows without zero-filling, rarely
+    out.reserveLargePages(4 * InputBytes::PieceBytes);
     StreamFailure failure;
     failure.readError = input.forEachPiece([&](std::string_view piece) {
         scan.feed(piece, out);
@@ -70,6 +74,23 @@ StreamFailure streamConversion(Scan& scan, InputBytes& input, int fd, bool* refu
         failure.writeError = writeAll(fd, out.view());
     }
     return failure;
+}
+
+// Converts `input` with `generator` (of `style` and `variableName`): on
+// several threads side by side when the input is long enough and the
+// machine has the cores, else piece by piece in one pass. `refused` as for
+// streamConversion().
+StreamFailure wrapInCode(CodeGenerator& generator, CodeStyle style, std::string_view variableName,
+                         InputBytes& input, int fd, bool* refused = nullptr) {
+    const uint64_t length = input.length();
+    const unsigned threads = SideBySideGeneration::threadsFor(length);
+    if (threads <= 1)
+        return streamConversion(generator, input, fd, refused);
+    SideBySideGeneration generation(style, variableName, input, fd, refused != nullptr);
+    const SideBySideGeneration::Result result = generation.run(length, threads);
+    if (refused)
+        *refused = result.refused;
+    return {result.readError, result.writeError};
 }
 
 // Output that a refusal can take back: the null device, or a regular file
@@ -204,13 +225,15 @@ int run(const Invocation& invocation) {
         SqlExtractor extractor;
         failure = streamConversion(extractor, input, STDOUT_FILENO);
     } else {
-        CodeGenerator generator(styleOf(invocation.command), invocation.variableName);
+        const CodeStyle style = styleOf(invocation.command);
+        CodeGenerator generator(style, invocation.variableName);
         const Takeback takeback(STDOUT_FILENO);
         if (takeback.possible()) {
             // One pass: the refusal is found on the way, and what was
             // written before it is taken back.
             bool refused = false;
-            failure = streamConversion(generator, input, STDOUT_FILENO, &refused);
+            failure = wrapInCode(generator, style, invocation.variableName, input, STDOUT_FILENO,
+                                 &refused);
             if (refused) {
                 takeback.takeBack();
                 return refuse(generator.refusalMessage());
@@ -221,7 +244,7 @@ int run(const Invocation& invocation) {
                 return reportReadError(invocation, readError);
             if (refused)
                 return refuse(generator.refusalMessage());
-            failure = streamConversion(generator, input, STDOUT_FILENO);
+            failure = wrapInCode(generator, style, invocation.variableName, input, STDOUT_FILENO);
         }
     }
     if (failure.readError != 0)
