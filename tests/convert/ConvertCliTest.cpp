@@ -413,10 +413,11 @@ TEST(CliLargeFile, RefusalTakesBackWhatWasWrittenToAFile) {
 // whole stretches (their bytes move to the next emitted line, wherever it
 // lies), a line far longer than a stretch's code may grow before it is
 // written, CR LF and double-byte characters everywhere, endings in blank
-// lines and without a final LF, and a text of blank lines only. Each goes
-// through a file to a pipe (the refusal settled in a pass of its own), a
-// file to a file (converted while the refusal is looked for) and a pipe to
-// a file, for every generator; the output must be the library's.
+// lines and without a final LF, a text of blank lines only, and one with a
+// quote late in it. Each goes through a file to a pipe (the refusal settled
+// in a pass of its own), a file to a file (converted while the refusal is
+// looked for) and a pipe to a file, for every generator; the output or the
+// refusal must be the library's.
 TEST(CliLargeFile, TextsAcrossManyStretchesMatchTheLibrary) {
     std::mt19937 random(1812);
     auto randomLines = [&](size_t bytes) {
@@ -449,23 +450,37 @@ TEST(CliLargeFile, TextsAcrossManyStretchesMatchTheLibrary) {
         {"ends in a long line without LF",
          randomLines(size_t{2} << 20) + longLine.substr(0, size_t{5} << 19)},
         {"blank lines only", repeated(" \r\n\t\n", size_t{2} << 20)},
+        // Refused, though the stretches before the quote are converted and
+        // written first when the output can be taken back.
+        {"a quote in a late stretch",
+         randomLines(size_t{3} << 20) + "WHERE A = \"x\"\r\n" + randomLines(size_t{1} << 19)},
     };
     const std::string tool = TARNWICK_CONVERT_PATH;
     for (const auto& shape : shapes) {
         writeFile("stretches.sql", shape.text);
         for (const char* command : {"vb", "cpp", "ostrand"}) {
             SCOPED_TRACE(std::string(shape.name) + ", " + command);
-            const std::string expected = libraryConversion(command, shape.text).text;
-            const ChildResult toPipe = runChild(
-                "/bin/bash",
-                {"-o", "pipefail", "-c", "\"$0\" \"$@\" | cat", tool, command, "stretches.sql"},
-                "");
-            const ChildResult toFile = runTool({command, "stretches.sql"}, "");
-            const ChildResult fromPipe = runTool({command}, shape.text);
-            for (const ChildResult* r : {&toPipe, &toFile, &fromPipe}) {
-                EXPECT_EQ(r->exitCode, 0) << r->err;
-                EXPECT_TRUE(r->out == expected)
-                    << "output of " << r->out.size() << " bytes, not " << expected.size();
+            const Conversion expected = libraryConversion(command, shape.text);
+            // The number of threads is set, not left to how busy the
+            // machine is, so that every run converts side by side.
+            const struct {
+                const char* way;
+                ChildResult result;
+            } runs[] = {
+                {"file to pipe, 2 threads", runChild("/bin/bash",
+                                                     {"-o", "pipefail", "-c", "\"$0\" \"$@\" | cat",
+                                                      tool, command, "stretches.sql"},
+                                                     "", {"TARNWICK_CONVERT_THREADS=2"})},
+                {"file to file, 3 threads",
+                 runTool({command, "stretches.sql"}, "", {"TARNWICK_CONVERT_THREADS=3"})},
+                {"pipe to file, 4 threads",
+                 runTool({command}, shape.text, {"TARNWICK_CONVERT_THREADS=4"})},
+            };
+            for (const auto& [way, r] : runs) {
+                EXPECT_EQ(r.exitCode, expected.refused ? 1 : 0) << way << ": " << r.err;
+                EXPECT_EQ(r.err, expected.refused ? expected.text + "\n" : "") << way;
+                EXPECT_TRUE(r.out == (expected.refused ? "" : expected.text))
+                    << way << ": output of " << r.out.size() << " bytes";
             }
         }
     }
