@@ -12,13 +12,15 @@
 //   pieces, one output ByteBuffer cleared and reused after each, as the
 //   tool does; the scan without process start, reading or refusal check;
 // - tool: tarnwick-convert COMMAND FILE > /dev/null, which reads the file
-//   into one reused 256 KiB buffer, as `cat` reads it into one small one:
-//   extract in a pass for the refusal check (as far as the first double
-//   quote) and a pass that converts and streams; the generators, whose
-//   output here can be taken back, in one pass that converts while it
-//   looks for the refusal. Goal for extract and vb: at most 3 x cat. It never maps the
-//   file, since on this VM touching a page of a fresh mapping or of fresh
-//   memory costs about 2-5 µs per 4 KiB page, which `cat` never pays.
+//   into a reused 256 KiB buffer per thread, as `cat` reads it into one
+//   small one: extract in a pass for the refusal check (as far as the
+//   first double quote) and a pass that converts and streams; the
+//   generators, whose output here can be taken back, in one pass that
+//   converts while it looks for the refusal, on as many threads as there
+//   are idle cores ("one thread": with TARNWICK_CONVERT_THREADS=1). Goal
+//   for extract and vb: at most 3 x cat. It never maps the file, and its
+//   buffers sit in 2 MiB pages, since on this VM the first touch of a
+//   fresh 4 KiB page costs about 20 µs, which `cat` never pays.
 #include "ByteBuffer.h"
 #include "CodeGenerator.h"
 #include "SqlExtraction.h"
@@ -63,8 +65,15 @@ double medianSeconds(const std::function<void()>& work) {
     return seconds[seconds.size() / 2];
 }
 
-// Runs `argv` with standard output to /dev/null; throws unless it exits 0.
-void runQuietly(const std::vector<std::string>& args) {
+// Runs `argv` with standard output to /dev/null, `setting` ("NAME=value")
+// added to the environment; throws unless it exits 0.
+void runQuietly(const std::vector<std::string>& args, const char* setting = nullptr) {
+    std::vector<char*> environment;
+    for (char** e = environ; *e; ++e)
+        environment.push_back(*e);
+    if (setting)
+        environment.push_back(const_cast<char*>(setting));
+    environment.push_back(nullptr);
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -73,7 +82,8 @@ void runQuietly(const std::vector<std::string>& args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error =
+        posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         throw std::runtime_error("cannot start " + args[0]);
@@ -160,6 +170,7 @@ struct Figures {
     double fresh = 0;
     double floor = 0;
     double tool = 0;
+    double toolOneThread = 0; // the generators only
     size_t outputSize = 0;
 };
 
@@ -250,6 +261,10 @@ int main(int argc, char** argv) {
             f.fresh = convertSeconds(c, f.outputSize);
             f.floor = freshFillSeconds(f.outputSize);
             f.tool = medianSeconds([&] { runQuietly({tool, c.command, *c.path}); });
+            if (std::string(c.command) != "extract")
+                f.toolOneThread = medianSeconds([&] {
+                    runQuietly({tool, c.command, *c.path}, "TARNWICK_CONVERT_THREADS=1");
+                });
         }
         // From here on large blocks come from the heap and stay there.
         mallopt(M_MMAP_MAX, 0);
@@ -259,16 +274,21 @@ int main(int argc, char** argv) {
             figures[i].pieces = piecesSeconds(cases[i], figures[i].outputSize);
         }
 
-        std::printf("input: %.1f MB SQL, %.1f MB Visual Basic code (for extract), in %s\n",
-                    sql.size() / 1e6, vb.size() / 1e6, dir.c_str());
-        std::printf("%-8s %7s | %-21s | %-21s | %-21s %8s | %-21s\n", "", "cat", "reused memory",
-                    "pieces", "fresh memory", "", "tool (streamed)");
+        double load[1] = {0};
+        getloadavg(load, 1);
+        std::printf("input: %.1f MB SQL, %.1f MB Visual Basic code (for extract), in %s; "
+                    "load average %.2f\n",
+                    sql.size() / 1e6, vb.size() / 1e6, dir.c_str(), load[0]);
+        std::printf("%-8s %7s | %-21s | %-21s | %-21s %8s | %-21s | %-21s\n", "", "cat",
+                    "reused memory", "pieces", "fresh memory", "", "tool (streamed)",
+                    "tool, one thread");
         std::printf("%-8s %7s |", "", "ms");
         const char* columns = " %8s %6s %5s |";
         std::printf(columns, "ms", "MB/s", "x cat");
         std::printf(columns, "ms", "MB/s", "x cat");
         std::printf(columns, "ms", "MB/s", "x cat");
         std::printf(" %8s |", "floor ms");
+        std::printf(columns, "ms", "MB/s", "x cat");
         std::printf(columns, "ms", "MB/s", "x cat");
         std::printf(" %s\n", "output MB");
         for (size_t i = 0; i < CaseCount; ++i) {
@@ -280,6 +300,10 @@ int main(int argc, char** argv) {
             printFigure(f.fresh, f.cat, inMegabytes);
             std::printf(" %8.1f |", f.floor * 1e3);
             printFigure(f.tool, f.cat, inMegabytes);
+            if (f.toolOneThread > 0)
+                printFigure(f.toolOneThread, f.cat, inMegabytes);
+            else
+                std::printf(" %8s %6s %5s |", "-", "-", "-");
             std::printf(" %.1f\n", f.outputSize / 1e6);
         }
         // The goal for the tool on a regular file, against cat of the same file.
