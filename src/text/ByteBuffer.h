@@ -12,10 +12,13 @@
 // virtual machine a fault on the host too (about 20 µs each on the
 // development VM), where a large page costs one; elsewhere, or on a buffer
 // that holds memory already, it is reserve(). Such a buffer grows by
-// remapping.
+// remapping. A buffer made over borrowed memory (a window of a larger
+// block, which its owner keeps for the buffer's lifetime) works in it until
+// it must grow, and then moves its bytes to memory of its own.
 // Thread: one thread at a time (its owner's).
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string_view>
 #if defined(__linux__)
@@ -28,7 +31,11 @@ namespace tarnwick {
 class ByteBuffer {
 public:
     ByteBuffer() = default;
+    ByteBuffer(char* borrowed, size_t capacity)
+        : data_(borrowed), capacity_(capacity), borrowed_(true) {}
     ~ByteBuffer() {
+        if (borrowed_)
+            return;
 #if defined(__linux__)
         if (mapped_) {
             munmap(data_, capacity_);
@@ -43,6 +50,16 @@ public:
     void reserve(size_t capacity) {
         if (capacity <= capacity_)
             return;
+        if (borrowed_) {
+            char* own = static_cast<char*>(std::malloc(capacity));
+            if (!own)
+                throw std::bad_alloc();
+            std::memcpy(own, data_, size_);
+            data_ = own;
+            capacity_ = capacity;
+            borrowed_ = false;
+            return;
+        }
 #if defined(__linux__)
         if (mapped_) {
             void* grown = mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
@@ -119,7 +136,8 @@ private:
     char* data_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
-    bool mapped_ = false; // by reserveLargePages(), not malloc
+    bool mapped_ = false;   // by reserveLargePages(), not malloc
+    bool borrowed_ = false; // the caller's, not freed here
 };
 
 } // namespace tarnwick

@@ -15,8 +15,9 @@ namespace tarnwick::convert::cli {
 // One stretch's conversion, from its thread's start on it until the writer
 // has written it.
 struct SideBySideGeneration::Slot {
-    Slot(CodeStyle style, std::string_view variableName, unsigned thread)
-        : stretch(style, variableName), owner(thread) {}
+    Slot(CodeStyle style, std::string_view variableName, unsigned thread, char* room,
+         size_t roomBytes)
+        : stretch(style, variableName), code(room, roomBytes), owner(thread) {}
 
     CodeStretch stretch;
     tarnwick::ByteBuffer code; // not yet written
@@ -73,10 +74,14 @@ SideBySideGeneration::~SideBySideGeneration() = default;
 SideBySideGeneration::Result SideBySideGeneration::run(uint64_t inputBytes, unsigned threads) {
     stretches_ = std::max<uint64_t>(1, (inputBytes + StretchBytes - 1) / StretchBytes);
     free_.resize(threads);
+    // Each thread's piece of input and its slots' code share one block.
+    const size_t slotBytes = (RegionBytes - InputBytes::PieceBytes) / SlotsPerThread / 64 * 64;
+    regions_ = std::make_unique<tarnwick::ByteBuffer[]>(threads);
     for (unsigned t = 0; t < threads; ++t) {
-        for (unsigned s = 0; s < SlotsPerThread; ++s) {
-            slots_.push_back(std::make_unique<Slot>(style_, variableName_, t));
-            slots_.back()->code.reserveLargePages(HeldCodeBytes);
+        regions_[t].reserveLargePages(RegionBytes);
+        char* room = regions_[t].room(RegionBytes) + InputBytes::PieceBytes;
+        for (unsigned s = 0; s < SlotsPerThread; ++s, room += slotBytes) {
+            slots_.push_back(std::make_unique<Slot>(style_, variableName_, t, room, slotBytes));
             free_[t].push_back(slots_.back().get());
         }
     }
@@ -99,8 +104,7 @@ SideBySideGeneration::Result SideBySideGeneration::run(uint64_t inputBytes, unsi
 }
 
 void SideBySideGeneration::convertStretches(unsigned thread) {
-    tarnwick::ByteBuffer in;
-    in.reserveLargePages(InputBytes::PieceBytes);
+    char* const in = regions_[thread].room(RegionBytes);
     for (;;) {
         Slot* slot = freeSlot(thread);
         if (!slot)
@@ -122,7 +126,7 @@ SideBySideGeneration::Slot* SideBySideGeneration::freeSlot(unsigned thread) {
     return slot;
 }
 
-bool SideBySideGeneration::convertStretch(Slot& slot, tarnwick::ByteBuffer& in) {
+bool SideBySideGeneration::convertStretch(Slot& slot, char* const room) {
     const uint64_t from = slot.index * StretchBytes;
     CodeStretch& stretch = slot.stretch;
     stretch.start(from, slot.index + 1 < stretches_ ? from + StretchBytes : CodeStretch::NoEnd);
@@ -130,7 +134,6 @@ bool SideBySideGeneration::convertStretch(Slot& slot, tarnwick::ByteBuffer& in) 
     slot.writer = false;
     slot.leadOut = false;
     uint64_t at = from;
-    char* const room = in.room(InputBytes::PieceBytes);
     while (!stretch.ended()) {
         if (stopped())
             return false;

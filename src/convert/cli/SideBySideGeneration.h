@@ -16,12 +16,14 @@
 // some stretch held a double quote: the run then stops, and what it wrote
 // is the caller's to take back. The stretch that saw the input's end
 // writes the text's last code and leaves the input's offset at the end.
-// Memory: per thread one piece of input (InputBytes::PieceBytes) and
-// SlotsPerThread slots, each holding the code of one stretch up to
-// HeldCodeBytes; a stretch whose code grows past that (a line running far
-// past its nominal end) waits for its turn to write and then writes its
-// code as it comes. Plus the blank-line bytes a generator holds. Nothing
-// grows with the input.
+// Memory: per thread one block of RegionBytes (in a large page where the
+// system gives one) holding its piece of input (InputBytes::PieceBytes) and
+// its SlotsPerThread slots' code, a stretch's code being about 1.5 times its
+// bytes; a slot whose code outgrows its share moves to memory of its own,
+// up to HeldCodeBytes and a piece's code: a stretch whose code grows past
+// that (a line running far past its nominal end) waits for its turn to
+// write and then writes its code as it comes. Plus the blank-line bytes a
+// generator holds. Nothing grows with the input.
 // threadsFor() tells how many threads are worth it for an input; 1 means
 // the caller converts it in one pass. An input of two stretches or more
 // gets as many threads as there are idle cores among those the process may
@@ -56,6 +58,7 @@ public:
     static constexpr size_t HeldCodeBytes = size_t{2} << 20;
     static constexpr unsigned SlotsPerThread = 3;
     static constexpr unsigned MaxThreads = 4;
+    static constexpr size_t RegionBytes = size_t{2} << 20;
 
     struct Result {
         int readError = 0;
@@ -75,7 +78,7 @@ private:
     struct Slot;
 
     void convertStretches(unsigned thread);
-    bool convertStretch(Slot& slot, tarnwick::ByteBuffer& in);
+    bool convertStretch(Slot& slot, char* room);
     Slot* freeSlot(unsigned thread);
     void complete(Slot& slot);
     bool becomeWriterOf(Slot& slot);
@@ -90,6 +93,8 @@ private:
     const int fd_;
     const bool refuseOnQuote_;
     uint64_t stretches_ = 0;
+    // Per thread: its piece of input, its slots' code.
+    std::unique_ptr<tarnwick::ByteBuffer[]> regions_;
     std::vector<std::unique_ptr<Slot>> slots_;
     std::atomic<uint64_t> next_{0};
     std::atomic<bool> stopped_{false};
