@@ -4,8 +4,14 @@
 // piece's output written before the next is read. A generator writing to
 // output that can be taken back (the null device, a regular file written
 // at its end) passes once, converting while it looks for the refusal. A
-// generator on an input of a few megabytes or more converts it on every
-// core, in stretches side by side (SideBySideGeneration). See
+// generator on an input of half a megabyte or more converts it on the idle
+// cores (TARNWICK_CONVERT_THREADS sets how many), in stretches side by
+// side (SideBySideGeneration).
+// Memory, whatever the input's size: one thread holds a piece of input and
+// its output (a 2 MiB block each); each of several threads holds a 2 MiB
+// block for its piece and up to three stretches' code (a stretch's code
+// that outgrows it up to 2 MiB more). Plus, as the generators go, the
+// bytes of a run of blank lines; `format` holds the whole text. See
 // CommandLine.h for the syntax and helpText() for the exit statuses.
 #include "AutoIndent.h"
 #include "ByteBuffer.h"
