@@ -2,7 +2,8 @@
 // three generators on SQL, each on an input of about 100 MB (by default)
 // that holds CP932 text. Every figure is set against the time of
 // `cat FILE > /dev/null` on the same input file in the same run, and is the
-// median of several runs after a warm-up:
+// median of several runs after a warm-up (cat and the tool are run in turns,
+// 11 rounds, so that a load that comes and goes weighs on both alike):
 // - reused memory: the function in memory, with freed memory kept by the
 //   allocator, so the figure shows the conversion itself;
 // - fresh memory: the function as a one-shot caller sees it, the output
@@ -63,6 +64,27 @@ double medianSeconds(const std::function<void()>& work) {
     }
     std::sort(seconds.begin(), seconds.end());
     return seconds[seconds.size() / 2];
+}
+
+// The median times of several pieces of work run in turns (after a round
+// of warm-up), so that a machine whose load changes weighs on each alike.
+std::vector<double> medianSecondsInTurns(const std::vector<std::function<void()>>& works,
+                                         int rounds) {
+    std::vector<std::vector<double>> seconds(works.size());
+    for (int round = 0; round <= rounds; ++round) {
+        for (size_t w = 0; w < works.size(); ++w) {
+            const auto start = Clock::now();
+            works[w]();
+            if (round > 0)
+                seconds[w].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+    }
+    std::vector<double> medians;
+    for (std::vector<double>& s : seconds) {
+        std::sort(s.begin(), s.end());
+        medians.push_back(s.empty() ? 0 : s[s.size() / 2]);
+    }
+    return medians;
 }
 
 // Runs `argv` with standard output to /dev/null, `setting` ("NAME=value")
@@ -257,14 +279,24 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < CaseCount; ++i) {
             const Case& c = cases[i];
             Figures& f = figures[i];
-            f.cat = medianSeconds([&] { runQuietly({"cat", *c.path}); });
             f.fresh = convertSeconds(c, f.outputSize);
             f.floor = freshFillSeconds(f.outputSize);
-            f.tool = medianSeconds([&] { runQuietly({tool, c.command, *c.path}); });
+            // cat and the tool in turns, 11 rounds.
+            std::vector<std::function<void()>> works = {[&] {
+                                                            runQuietly({"cat", *c.path});
+                                                        },
+                                                        [&] {
+                                                            runQuietly({tool, c.command, *c.path});
+                                                        }};
             if (std::string(c.command) != "extract")
-                f.toolOneThread = medianSeconds([&] {
+                works.push_back([&] {
                     runQuietly({tool, c.command, *c.path}, "TARNWICK_CONVERT_THREADS=1");
                 });
+            const std::vector<double> medians = medianSecondsInTurns(works, 11);
+            f.cat = medians[0];
+            f.tool = medians[1];
+            if (medians.size() > 2)
+                f.toolOneThread = medians[2];
         }
         // From here on large blocks come from the heap and stay there.
         mallopt(M_MMAP_MAX, 0);
