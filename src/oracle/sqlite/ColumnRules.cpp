@@ -2,11 +2,14 @@
 
 #include "Cp932Utf8.h"
 #include "DateMath.h"
+#include "ExactNumber.h"
 #include "FunctionSupport.h"
+#include "LongNumbers.h"
 #include "NumberFormat.h"
 #include "OracleTypes.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,35 @@ std::string quoted(std::string_view name) {
     return out + "\"";
 }
 
+std::string storedLongMessage(const std::string& text) {
+    return tooManyDigitsMessage("値 " + text + " ") + "表には有効数字15桁までの値を書き込めます。";
+}
+
+// ora_check_stored(value...): a value more exact than a double (LongNumbers.h)
+// stored where no rule rounds it: as a double, or as the 15-digit text a
+// text column made of it.
+void checkStored(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int k = 0; k < argc; ++k) {
+        std::optional<std::string> exact;
+        if (sqlite3_value_type(argv[k]) == SQLITE_FLOAT) {
+            exact = LongNumbers::find(sqlite3_value_double(argv[k]));
+        } else if (sqlite3_value_type(argv[k]) == SQLITE_TEXT) {
+            std::string text(rawText(argv[k]));
+            char* end = nullptr;
+            double d = std::strtod(text.c_str(), &end);
+            if (!text.empty() && end == text.c_str() + text.size())
+                exact = LongNumbers::shownAs(d);
+        }
+        if (exact)
+            return resultError(ctx, storedLongMessage(*exact));
+    }
+    sqlite3_result_null(ctx);
+}
+
+void longsAlive(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_int(ctx, LongNumbers::size() > 0);
+}
+
 // ora_fit_number(value, precision, scale); precision and scale may be NULL.
 void fitNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (isNull(argv[0]) || sqlite3_value_type(argv[0]) == SQLITE_BLOB)
@@ -31,14 +63,19 @@ void fitNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
         auto n = numberOf(argv[0]);
         if (!n)
             throw NumberFormatError(invalidNumberMessage(textOf(argv[0])));
-        if (isNull(argv[1]))
+        if (isNull(argv[1])) {
+            if (!n->longText.empty())
+                throw NumberFormatError(storedLongMessage(n->longText));
             return resultNumber(ctx, *n);
+        }
         int precision = sqlite3_value_int(argv[1]);
         int scale = isNull(argv[2]) ? 0 : sqlite3_value_int(argv[2]);
         Number fitted = roundToPlaces(*n, scale, false);
         if (std::fabs(fitted.value()) >= std::pow(10.0, precision - scale))
             throw NumberFormatError("列に許される精度を超える値です (value larger than specified "
                                     "precision allowed for this column)。");
+        if (!fitted.longText.empty())
+            throw NumberFormatError(storedLongMessage(fitted.longText));
         resultNumber(ctx, fitted);
     });
 }
@@ -74,7 +111,7 @@ void fitDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 struct Rule {
     std::string column;
-    std::string expression; // of NEW."column"
+    std::string expression; // of NEW."column"; empty: checked only
 };
 
 std::vector<Rule> rulesOf(sqlite3* db, const std::string& table) {
@@ -86,10 +123,13 @@ std::vector<Rule> rulesOf(sqlite3* db, const std::string& table) {
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         const char* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
         const char* declared = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-        if (!name || !declared)
+        if (!name)
             continue;
+        if (!declared)
+            declared = "";
         OracleColumnType type = oracleColumnType(declared);
         std::string value = "NEW." + quoted(name);
+        size_t before = rules.size();
         if (type.name == "NUMBER" && !isIntegerType(declared)) {
             std::string p = type.precision ? std::to_string(*type.precision) : "NULL";
             std::string s = type.scale ? std::to_string(*type.scale) : "NULL";
@@ -106,7 +146,10 @@ std::vector<Rule> rulesOf(sqlite3* db, const std::string& table) {
                        sqlite3_stricmp(collation, "RTRIM") == 0;
             rules.push_back({name, "ora_fit_text(" + value + ", " + std::to_string(type.length) +
                                        ", " + (pad ? "1" : "0") + ")"});
+            rules.push_back({name, ""});
         }
+        if (rules.size() == before)
+            rules.push_back({name, ""});
     }
     sqlite3_finalize(stmt);
     return rules;
@@ -116,9 +159,9 @@ std::vector<Rule> rulesOf(sqlite3* db, const std::string& table) {
 
 void registerColumnRuleFunctions(sqlite3* db) {
     static constexpr FunctionDef functions[] = {
-        {"ora_fit_number", 3, true, fitNumber},
-        {"ora_fit_text", 3, true, fitText},
-        {"ora_fit_date", 1, true, fitDate},
+        {"ora_fit_number", 3, true, fitNumber},    {"ora_fit_text", 3, true, fitText},
+        {"ora_fit_date", 1, true, fitDate},        {"ora_check_stored", -1, false, checkStored},
+        {"ora_longs_alive", 0, false, longsAlive},
     };
     registerFunctions(db, functions);
 }
@@ -152,16 +195,33 @@ int installColumnRules(sqlite3* db) {
             continue;
         std::string set;
         std::string columns;
+        std::string checked;
         for (const Rule& r : rules) {
+            if (r.expression.empty()) {
+                checked += (checked.empty() ? "" : ", ") + ("NEW." + quoted(r.column));
+                continue;
+            }
             set += (set.empty() ? "" : ", ") + quoted(r.column) + " = " + r.expression;
             columns += (columns.empty() ? "" : ", ") + quoted(r.column);
         }
-        std::string body = " ON main." + quoted(table) + " BEGIN UPDATE " + quoted(table) +
-                           " SET " + set + " WHERE rowid = NEW.rowid; END;";
-        script += "CREATE TEMP TRIGGER " + quoted("tarnwick_rules_insert_" + table) +
-                  " AFTER INSERT" + body;
-        script += "CREATE TEMP TRIGGER " + quoted("tarnwick_rules_update_" + table) +
-                  " AFTER UPDATE OF " + columns + body;
+        if (!set.empty()) {
+            std::string body = " ON main." + quoted(table) + " BEGIN UPDATE " + quoted(table) +
+                               " SET " + set + " WHERE rowid = NEW.rowid; END;";
+            script += "CREATE TEMP TRIGGER " + quoted("tarnwick_rules_insert_" + table) +
+                      " AFTER INSERT" + body;
+            script += "CREATE TEMP TRIGGER " + quoted("tarnwick_rules_update_" + table) +
+                      " AFTER UPDATE OF " + columns + body;
+        }
+        if (!checked.empty()) {
+            // Only while a statement holds long numbers: otherwise one call a row.
+            std::string body = " ON main." + quoted(table) +
+                               " WHEN ora_longs_alive() BEGIN SELECT ora_check_stored(" + checked +
+                               "); END;";
+            script += "CREATE TEMP TRIGGER " + quoted("tarnwick_rules_check_insert_" + table) +
+                      " AFTER INSERT" + body;
+            script += "CREATE TEMP TRIGGER " + quoted("tarnwick_rules_check_update_" + table) +
+                      " AFTER UPDATE" + body;
+        }
     }
     return script.empty() ? SQLITE_OK : sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
 }

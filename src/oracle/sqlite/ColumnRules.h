@@ -10,6 +10,16 @@
 //   the RTRIM collation, StatementText.h) is padded with blanks to n bytes;
 // - DATE: ISO text is written in the engine's form (storedText(), DateMath.h);
 //   other text or a number is an error.
+// - a number more exact than a double (LongNumbers.h) is rounded exactly by
+//   a NUMBER(p,s) column's rule; any other column refuses it, since SQLite
+//   would keep its double or its 15-digit text (NUMBER without a scale in
+//   ora_fit_number, every other column by a check that runs only while the
+//   connection holds such numbers).
+// - a number more exact than a double (LongNumbers.h) is rounded exactly by
+//   a NUMBER(p,s) column's rule; any other column refuses it, since SQLite
+//   would keep its double or its 15-digit text (NUMBER without a scale in
+//   ora_fit_number, every other column by a check that runs only while the
+//   connection holds such numbers).
 // Tables WITHOUT ROWID are left alone. installColumnRules() (re)creates the
 // triggers of every table; the connection calls it when it opens and after
 // each CREATE, ALTER and DROP. The trigger functions (ora_fit_*) are

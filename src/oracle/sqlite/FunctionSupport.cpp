@@ -99,9 +99,6 @@ void resultDate(sqlite3_context* ctx, const DateTime& d) {
 void resultNumber(sqlite3_context* ctx, const Number& n) {
     if (!n.longText.empty()) {
         sqlite3* db = sqlite3_context_db_handle(ctx);
-        if (LongNumbers::storing(db))
-            return resultError(ctx, tooManyDigitsMessage("値 " + n.longText + " ") +
-                                        "表に書き込む文の中では15桁までです。");
         auto standing = LongNumbers::remember(db, n.real, n.longText);
         if (!standing)
             return resultError(ctx, tooManyDigitsMessage("値 " + n.longText + " "));

@@ -78,13 +78,16 @@ struct Packed {
     bool operator==(const Packed&) const = default;
 };
 
-using Entries = std::unordered_map<std::uint64_t, Packed>;
+struct Entries : std::unordered_map<std::uint64_t, Packed> {
+    // The double of the 15-digit text SQLite writes for each kept double
+    // (a long value stored into a text column), to that double.
+    std::unordered_map<std::uint64_t, std::uint64_t> shown;
+};
 
 struct Registry {
     std::mutex mutex;
     // Per connection: few at a time.
     std::vector<std::pair<sqlite3*, Entries>> connections;
-    std::vector<sqlite3*> storing;
     std::atomic<size_t> count{0};
 
     Entries* of(sqlite3* db) {
@@ -151,6 +154,11 @@ std::optional<double> LongNumbers::remember(sqlite3* db, double nearest, const s
     if (!entries)
         entries = &r.connections.emplace_back(db, Entries()).second;
     entries->emplace(key, *packed);
+    char text15[32];
+    *std::to_chars(text15, text15 + sizeof text15 - 1, std::fabs(value),
+                   std::chars_format::scientific, 14)
+         .ptr = '\0';
+    entries->shown.emplace(keyOf(std::strtod(text15, nullptr)), key);
     r.recount();
     return value;
 }
@@ -182,21 +190,18 @@ void LongNumbers::release(sqlite3* db) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     forget(r, db);
-    r.storing.erase(std::remove(r.storing.begin(), r.storing.end(), db), r.storing.end());
 }
 
-void LongNumbers::setStoring(sqlite3* db, bool storing) {
+std::optional<std::string> LongNumbers::shownAs(double value) {
     Registry& r = registry();
+    if (r.count.load(std::memory_order_relaxed) == 0)
+        return std::nullopt;
     std::lock_guard lock(r.mutex);
-    r.storing.erase(std::remove(r.storing.begin(), r.storing.end(), db), r.storing.end());
-    if (storing)
-        r.storing.push_back(db);
-}
-
-bool LongNumbers::storing(sqlite3* db) {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    return std::find(r.storing.begin(), r.storing.end(), db) != r.storing.end();
+    for (auto& c : r.connections)
+        if (auto it = c.second.shown.find(keyOf(value)); it != c.second.shown.end())
+            if (auto entry = c.second.find(it->second); entry != c.second.end())
+                return entry->second.text(std::signbit(value));
+    return std::nullopt;
 }
 
 size_t LongNumbers::size() {

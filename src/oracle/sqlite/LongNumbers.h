@@ -17,9 +17,9 @@
 // - releaseIfIdle() forgets what `db` kept once no statement of it is in
 //   the middle of its rows; the connection calls it before each statement
 //   it prepares. release() forgets all of it (the connection closes).
-// - setStoring(): while set for `db`, no new long number may be made
-//   there (a statement that writes rows runs): SQLite would keep only the
-//   double in the table.
+// - shownAs() gives the exact text of a kept value whose double SQLite
+//   writes as the 15-digit text that reads as `value` (the value went into
+//   a text column), if any.
 // Thread: any; the entries are shared by the process behind one mutex.
 #include <optional>
 #include <sqlite3.h>
@@ -33,8 +33,7 @@ public:
     static std::optional<std::string> find(double value);
     static void releaseIfIdle(sqlite3* db);
     static void release(sqlite3* db);
-    static void setStoring(sqlite3* db, bool storing);
-    static bool storing(sqlite3* db);
+    static std::optional<std::string> shownAs(double value);
     // Entries kept by every connection (for tests and benchmarks).
     static size_t size();
 };

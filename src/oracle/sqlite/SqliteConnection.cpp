@@ -312,13 +312,6 @@ std::int64_t SqliteConnection::execute(std::string_view statement, const BoundVa
     bool ownTransaction = takesNumbers(text) && sqlite3_get_autocommit(db_);
     if (ownTransaction)
         run("BEGIN IMMEDIATE");
-    // A statement that writes rows may make no long number: the table would
-    // keep only its double.
-    struct Storing {
-        sqlite3* db;
-        ~Storing() { LongNumbers::setStoring(db, false); }
-    } storing{db_};
-    LongNumbers::setStoring(db_, !sqlite3_stmt_readonly(stmt.statement));
     for (;;) {
         int rc = sqlite3_step(stmt.statement);
         if (rc == SQLITE_DONE)

@@ -406,11 +406,17 @@ TEST_F(OracleExpressions, ArithmeticIsExactToOraclesPrecision) {
                                         "N:.333333333333333", "N:0"}));
     EXPECT_EQ(column("SELECT COUNT(*) FROM TENTHS GROUP BY G / 3 ORDER BY 1"),
               (std::vector<std::string>{"N:33333", "N:33333", "N:33334"}));
-    // A table would keep only the double: a statement that writes rows may
-    // not make such a value.
+    // A NUMBER(p,s) column rounds such a value exactly: .67 / 3 + 1/3 is
+    // .5566…, kept as .56.
+    db->execute("CREATE TABLE KEPT (M NUMBER(7,2), N NUMBER, T VARCHAR2(60), U)", {});
+    db->execute("INSERT INTO KEPT (M) VALUES (2/3 * 1.005)", {});
+    db->execute("UPDATE KEPT SET M = M / 3 + 1/3 WHERE 1/3 < M", {});
+    EXPECT_EQ(column("SELECT M FROM KEPT"), std::vector<std::string>{"N:.56"});
+    // Any other column would keep its double or its 15-digit text: refused.
     for (const char* statement :
          {"INSERT INTO TENTHS (X) VALUES (1/3)", "UPDATE TENTHS SET X = X / 3",
-          "INSERT INTO TENTHS (X) SELECT 1/3 FROM DUAL"}) {
+          "INSERT INTO TENTHS (X) SELECT 1/3 FROM DUAL", "INSERT INTO KEPT (T) VALUES (1/3)",
+          "INSERT INTO KEPT (U) VALUES (-1/3)", "UPDATE KEPT SET N = 2/3"}) {
         SCOPED_TRACE(statement);
         EXPECT_THROW(db->execute(statement, {}), DatabaseError);
         EXPECT_NE(db->lastErrorText().find(sjis(u"15桁")), std::string::npos)
