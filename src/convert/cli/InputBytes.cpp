@@ -18,7 +18,6 @@ InputBytes::~InputBytes() {
 
 int InputBytes::open(int fd) {
     fd_ = fd;
-    buffer_.reserveLargePages(PieceBytes);
     struct stat info {};
     if (fstat(fd, &info) == 0) {
         device_ = info.st_dev;
@@ -29,10 +28,15 @@ int InputBytes::open(int fd) {
             const off_t start = lseek(fd, 0, SEEK_CUR);
             if (start >= 0) {
                 start_ = start;
+                if (static_cast<uint64_t>(info.st_size) >= LargePagesFrom)
+                    buffer_.reserveLargePages(PieceBytes);
+                else
+                    buffer_.reserve(PieceBytes);
                 return 0;
             }
         }
     }
+    buffer_.reserve(PieceBytes);
     return spill(fd);
 }
 

@@ -44,6 +44,10 @@ public:
     // between the read, the scan and the write of the output; on the
     // development VM this beats 1 MiB pieces by about a tenth.
     static constexpr size_t PieceBytes = size_t{256} << 10;
+    // From this size on a file's piece buffer sits in a large page (see
+    // ByteBuffer::reserveLargePages()): its 64 fresh 4 KiB pages would cost
+    // more than clearing one 2 MiB page, which a small input does not make up.
+    static constexpr uint64_t LargePagesFrom = 4 * PieceBytes;
 
     InputBytes() = default;
     ~InputBytes();

@@ -47,6 +47,15 @@ unsigned idleCores() {
             others = ready - 1;
         std::fclose(file);
     }
+    // Tasks have waited for a core a fifth of the last ten seconds or more:
+    // the cores are in demand, idle as they may be this instant.
+    if (std::FILE* file = std::fopen("/proc/pressure/cpu", "re")) {
+        double waited = 0;
+        const bool busy = std::fscanf(file, "some avg10=%lf", &waited) == 1 && waited >= 20;
+        std::fclose(file);
+        if (busy)
+            return 1;
+    }
     return cores > others ? cores - others : 1;
 }
 

@@ -61,7 +61,8 @@ struct StreamFailure {
 template <class Scan>
 StreamFailure streamConversion(Scan& scan, InputBytes& input, int fd, bool* refused = nullptr) {
     tarnwick::ByteBuffer out; // grows without zero-filling, rarely
-    out.reserveLargePages(4 * InputBytes::PieceBytes);
+    if (input.length() >= InputBytes::LargePagesFrom)
+        out.reserveLargePages(4 * InputBytes::PieceBytes);
     StreamFailure failure;
     failure.readError = input.forEachPiece([&](std::string_view piece) {
         scan.feed(piece, out);
