@@ -68,8 +68,8 @@ public:
 signals:
     // Emitted by the worker, once per posted batch.
     void batchPosted();
-    // The latest run delivered its last batch: complete, or failed with a
-    // (non-empty) error text.
+    // The latest run delivered its last batch and the grid shows all its
+    // rows: complete, or failed with a (non-empty) error text.
     void fillEnded(const QString& failure);
     // The latest run reached its memory budget: `shown` rows are in the
     // grid, the rest of the `total` (0: not known) were not read. Emitted
@@ -90,6 +90,8 @@ private:
     // Batches of this run are applied; 0 accepts none.
     std::uint64_t acceptedRun_ = 0;
     int appliedBatches_ = 0;
+    // The latest run is complete; fillEnded() waits for the view's rows.
+    bool endPending_ = false;
     std::size_t memoryBudget_ = 0;
     std::shared_ptr<Database> database_;
     std::shared_ptr<FetchChannel> channel_;

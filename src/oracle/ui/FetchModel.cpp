@@ -56,7 +56,7 @@ std::size_t shownPrefix(std::string_view bytes, const TextEncoding& encoding) {
 
 FetchModel::FetchModel(QObject* parent) : QAbstractTableModel(parent) {
     growTimer_.setSingleShot(true);
-    connect(&growTimer_, &QTimer::timeout, this, &FetchModel::showAllRows);
+    connect(&growTimer_, &QTimer::timeout, this, &FetchModel::growStep);
 }
 
 int FetchModel::rowCount(const QModelIndex& parent) const {
@@ -181,9 +181,28 @@ void FetchModel::setRowCount(std::int64_t total) {
     }
     // The first rows show at once; later growth waits its turn.
     if (rows_ <= 1)
-        showAllRows();
+        growStep();
     else if (target_ > rows_ && !growTimer_.isActive())
-        growTimer_.start(std::clamp(rows_ / rowsPerGrowthMs, 16, 500));
+        scheduleGrowth();
+}
+
+void FetchModel::scheduleGrowth() {
+    growTimer_.start(std::clamp(rows_ / rowsPerGrowthMs, 16, 100));
+}
+
+void FetchModel::growStep() {
+    growTimer_.stop();
+    if (rows_ >= target_)
+        return;
+    int rows =
+        static_cast<int>(std::min<std::int64_t>(target_, std::int64_t{rows_} + maxRowsPerStep));
+    beginInsertRows({}, rows_, rows - 1);
+    rows_ = rows;
+    endInsertRows();
+    if (rows_ < target_)
+        scheduleGrowth();
+    else
+        emit allRowsShown();
 }
 
 void FetchModel::showAllRows() {

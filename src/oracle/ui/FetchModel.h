@@ -11,15 +11,19 @@
 // tooltip and cellText() (copying) give the whole value.
 //
 // A fill calls setHeader() (F columns, one empty row), then appendRows() in
-// row order and setRowCount() with the rows counted so far (N at the end),
-// and showAllRows() when it ends; keepRows() ends it early (the memory
-// budget), release() empties the model and gives its memory back.
+// row order and setRowCount() with the rows counted so far (N at the end);
+// keepRows() ends it early (the memory budget), release() empties the model
+// and gives its memory back.
 //
 // The view keeps an entry per row in its row header, filled on the
-// user-interface thread, and each growth makes it walk all of them once:
-// so after the first rows, which show at once, the row count the view sees
-// grows at most every (rows / rowsPerGrowthMs) milliseconds (16 to 500), a
-// few percent of the thread's time at any size.
+// user-interface thread (page by fresh page), and each growth makes it walk
+// all of them once. So the row count the view sees grows in steps of at
+// most maxRowsPerStep rows, each one event of its own, and after the first
+// rows, which show at once, at most every (rows / rowsPerGrowthMs)
+// milliseconds (16 to 100): a step costs the thread the same at any size
+// but for that walk (about 0.4 ns a row), a few percent of its time.
+// allRowsShown() says when the view has caught up with setRowCount();
+// showAllRows() catches up at once (a stop, a failure, the budget).
 // Thread: user-interface thread.
 #include "FetchRows.h"
 #include "TextEncoding.h"
@@ -56,11 +60,14 @@ public:
     // session's).
     void setEncoding(const TextEncoding& encoding) { encoding_ = encoding; }
     void setHeader(std::vector<std::string> names, std::vector<bool> raw);
-    static constexpr int rowsPerGrowthMs = 50000;
+    static constexpr int rowsPerGrowthMs = 200000;
+    static constexpr int maxRowsPerStep = 65536;
 
     void setRowCount(std::int64_t total);
     // Grows the view's row count to the last setRowCount() at once.
     void showAllRows();
+    // Whether the view's row count has reached the last setRowCount().
+    bool showsAllRows() const { return rows_ >= target_; }
     void appendRows(FetchRows rows);
     void setProgress(const QString& text);
     // Shrinks the grid to its first `rows` rows (at least one).
@@ -85,8 +92,15 @@ public:
 
 signals:
     void progressChanged(const QString& text);
+    // A growth step has brought the view's row count to the last
+    // setRowCount().
+    void allRowsShown();
 
 private:
+    // Adds at most maxRowsPerStep rows to the view; schedules the next step
+    // while it is behind.
+    void growStep();
+    void scheduleGrowth();
     StoredCell storedCell(int row, int column) const;
     QString render(StoredCell cell) const;
 

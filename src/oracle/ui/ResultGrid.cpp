@@ -66,6 +66,21 @@ ResultGrid::ResultGrid(FetchModel& model, QWidget* parent) : QTableView(parent),
     });
     connect(&model_, &QAbstractItemModel::rowsInserted, this,
             [this] { fitCornerText(u"%1 / %1"_s.arg(model_.rowCount())); });
+    // The table lays itself out again and repaints every cell in view
+    // whenever its row count changes. Rows added below the view change no
+    // cell in it: the scroll bars and the row header are all that follow.
+    disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int, int)), this,
+               SLOT(rowCountChanged(int, int)));
+    connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &ResultGrid::followRowCount);
+}
+
+void ResultGrid::followRowCount(int oldCount, int newCount) {
+    if (newCount > oldCount && oldCount > 0 &&
+        rowViewportPosition(oldCount - 1) + rowHeight(oldCount - 1) > viewport()->height()) {
+        updateGeometries();
+        return;
+    }
+    rowCountChanged(oldCount, newCount);
 }
 
 void ResultGrid::showProgress(const QString& text) {

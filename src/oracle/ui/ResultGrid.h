@@ -49,6 +49,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    void followRowCount(int oldCount, int newCount);
     void showProgress(const QString& text);
     void fitCornerText(const QString& text);
 

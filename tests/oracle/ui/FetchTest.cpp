@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -64,6 +65,20 @@ public:
         initStyleOption(&option, index);
         return option.text;
     }
+};
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(int& paints) : paints_(paints) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints_;
+        return false;
+    }
+
+private:
+    int& paints_;
 };
 
 struct Snapshot {
@@ -575,6 +590,59 @@ private slots:
         QTRY_VERIFY(model().deliveredRows() > seen);
         QCOMPARE(grid->columnWidth(0), 300);
         form->StopFetch();
+    }
+
+    // The view's row header costs per row: a large result joins the view
+    // in steps of bounded size, and the fill ends once all its rows show.
+    void aLargeResultJoinsTheViewInBoundedSteps() {
+        constexpr int total = 2 * FetchModel::maxRowsPerStep + 1000;
+        connection->script("large", lettered({"A"}, total));
+        std::vector<int> steps;
+        connect(&model(), &QAbstractItemModel::rowsInserted, this,
+                [&steps](const QModelIndex&, int first, int last) {
+                    steps.push_back(last - first + 1);
+                });
+        QCOMPARE(fill("large"), QString());
+        QCOMPARE(model().rowCount(), total);
+        QCOMPARE(cell(total - 1, 0), u"a%1"_s.arg(total));
+        QCOMPARE(form->StringGrid1()->cornerText(), u"%1 / %1"_s.arg(total));
+        QVERIFY(steps.size() >= 3);
+        for (int step : steps)
+            QVERIFY2(step <= FetchModel::maxRowsPerStep, qPrintable(QString::number(step)));
+    }
+
+    // Rows added below the view repaint none of its cells; rows added
+    // where the view shows them are painted.
+    void growthRepaintsTheCellsOnlyWhereNewRowsShow_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("painted");
+        QTest::newRow("inside the view") << 3 << 6 << true;
+        QTest::newRow("below the view") << 1000 << 5000 << false;
+    }
+    void growthRepaintsTheCellsOnlyWhereNewRowsShow() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, painted);
+        form->show();
+        model().setHeader({"A", "B"}, {false, false});
+        model().setRowCount(from);
+        QTRY_COMPARE(model().rowCount(), from);
+        QWidget* viewport = form->StringGrid1()->viewport();
+        QTRY_VERIFY(viewport->isVisible());
+        QTest::qWait(50);
+        QScrollBar* scrollBar = form->StringGrid1()->verticalScrollBar();
+        int scrollRange = scrollBar->maximum();
+        int paints = 0;
+        PaintCounter counter(paints);
+        viewport->installEventFilter(&counter);
+        model().setRowCount(to);
+        QTRY_COMPARE(model().rowCount(), to);
+        QTest::qWait(50);
+        viewport->removeEventFilter(&counter);
+        QCOMPARE(paints > 0, painted);
+        // Below the view, the scroll bar reaches the new rows.
+        QCOMPARE(scrollBar->maximum() > scrollRange, !painted);
     }
 
     void copiesTheSelectedRange() {
