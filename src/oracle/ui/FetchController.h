@@ -84,6 +84,8 @@ private:
 
     FetchModel& model_;
     std::shared_ptr<std::atomic<int>> FetchState = std::make_shared<std::atomic<int>>(0);
+    // The grid has let a result go and its memory waits to be given back.
+    std::shared_ptr<std::atomic<bool>> trimWanted_ = std::make_shared<std::atomic<bool>>(false);
     std::chrono::milliseconds stopTimeout_{3000};
     std::string FetchStatement;
     std::uint64_t lastRun_ = 0;

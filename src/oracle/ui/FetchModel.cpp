@@ -155,7 +155,7 @@ Qt::ItemFlags FetchModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-void FetchModel::setHeader(std::vector<std::string> names, std::vector<bool> raw) {
+bool FetchModel::setHeader(std::vector<std::string> names, std::vector<bool> raw) {
     beginResetModel();
     names_ = std::move(names);
     raw_ = std::move(raw);
@@ -168,8 +168,7 @@ void FetchModel::setHeader(std::vector<std::string> names, std::vector<bool> raw
     target_ = 1;
     growTimer_.stop();
     endResetModel();
-    if (released)
-        returnFreeMemory();
+    return released;
 }
 
 void FetchModel::setRowCount(std::int64_t total) {

@@ -59,7 +59,10 @@ public:
     // The set the names and text cells of the next fill are in (the
     // session's).
     void setEncoding(const TextEncoding& encoding) { encoding_ = encoding; }
-    void setHeader(std::vector<std::string> names, std::vector<bool> raw);
+    // Returns whether rows of an earlier result were let go: their memory
+    // is free but not yet given back to the system (returnFreeMemory()),
+    // which the caller arranges off this thread where it can.
+    bool setHeader(std::vector<std::string> names, std::vector<bool> raw);
     static constexpr int rowsPerGrowthMs = 200000;
     static constexpr int maxRowsPerStep = 65536;
 
