@@ -15,7 +15,9 @@
 //    paints with rows in it, less the engine's own time to its first row
 //    (opening the statement and reading one row). Goal: 100 ms, at 1M and
 //    at 10M rows.
-// 7. the worst timer lateness of a 10M-row fill. Goal: 30 ms.
+// 7. the worst timer lateness of a 10M-row fill. Goal: 30 ms. Beside both
+//    lateness figures: the longest the thread itself ran between two ticks
+//    (on a loaded machine the rest of a lateness is the wait for a core).
 // 8. PageDown over 2,000 rows whose cells hold 50,000 characters: key
 //    press and repaint, worst of 20. Goal: 50 ms.
 // 9. StopFetch while another connection holds the database locked (BEGIN
@@ -187,6 +189,9 @@ struct Fill {
     // Of the worst gap between two ticks, the time the thread ran: the
     // rest it waited for a processor.
     double worstStallRanMs;
+    // The most the thread ran between two ticks: its longest stretch of
+    // work, whatever the load.
+    double longestRunMs;
     int batches;
     std::int64_t rows;
     double firstRowsMs; // until the grid has painted rows
@@ -197,6 +202,7 @@ struct Fill {
 Fill fill(Form2& form, const std::shared_ptr<Database>& database) {
     double worstStall = 0;
     double worstStallRan = 0;
+    double longestRun = 0;
     double tickCpu = threadCpuMs();
     QElapsedTimer tick;
     QTimer timer;
@@ -209,6 +215,7 @@ Fill fill(Form2& form, const std::shared_ptr<Database>& database) {
             worstStall = late;
             worstStallRan = cpu - tickCpu;
         }
+        longestRun = std::max(longestRun, cpu - tickCpu);
         tickCpu = cpu;
         tick.restart();
     });
@@ -241,6 +248,7 @@ Fill fill(Form2& form, const std::shared_ptr<Database>& database) {
     Fill result{msSince(start),
                 worstStall,
                 worstStallRan,
+                longestRun,
                 form.controller().appliedBatches(),
                 form.model().deliveredRows(),
                 firstRows};
@@ -356,13 +364,15 @@ int main(int argc, char* argv[]) {
         fills.push_back(fill(form, database));
     std::vector<double> fillTimes;
     double worstStall = 0;
+    double longestRun = 0;
     int maxBatches = 0;
     for (const Fill& f : fills) {
         std::printf("fill: %.0f ms, worst timer lateness %.1f ms (the thread ran %.1f ms of "
-                    "it), %d batches\n",
-                    f.ms, f.worstStallMs, f.worstStallRanMs, f.batches);
+                    "it), longest run between ticks %.1f ms, %d batches\n",
+                    f.ms, f.worstStallMs, f.worstStallRanMs, f.longestRunMs, f.batches);
         fillTimes.push_back(f.ms);
         worstStall = std::max(worstStall, f.worstStallMs);
+        longestRun = std::max(longestRun, f.longestRunMs);
         maxBatches = std::max(maxBatches, f.batches);
     }
     double fillMs = median(fillTimes);
@@ -461,9 +471,9 @@ int main(int argc, char* argv[]) {
         engineFirst10 = median(first10);
         tenMillion = fill(form, database10);
         std::printf("10M fill: %.0f ms, worst timer lateness %.1f ms (the thread ran %.1f ms of "
-                    "it), %d batches\n",
+                    "it), longest run between ticks %.1f ms, %d batches\n",
                     tenMillion.ms, tenMillion.worstStallMs, tenMillion.worstStallRanMs,
-                    tenMillion.batches);
+                    tenMillion.longestRunMs, tenMillion.batches);
         fillWith(form, database10, "SELECT 1 FROM DUAL");
     }
 
@@ -479,6 +489,8 @@ int main(int argc, char* argv[]) {
                 (peak - before) / 1024.0, stored / 1e6);
     line("peak RSS added / cell text bytes", (peak - before) * 1024.0 / bare.textBytes, "x", 1.6);
     line("worst lateness of a 5 ms timer, 1M fills", worstStall, "ms", 30);
+    std::printf("%-46s %10.2f ms (no goal; the load adds the rest)\n",
+                "  longest run of the thread between ticks, 1M", longestRun);
     line("StopFetch between rows (worst of 5)",
          *std::max_element(betweenRows.begin(), betweenRows.end()), "ms", 5);
     line("StopFetch during a sorted open (worst of 5)",
@@ -499,6 +511,8 @@ int main(int argc, char* argv[]) {
         line("first rows - engine's first row, 10M", tenMillion.firstRowsMs - engineFirst10, "ms",
              100);
         line("worst lateness of a 5 ms timer, 10M fill", tenMillion.worstStallMs, "ms", 30);
+        std::printf("%-46s %10.2f ms (no goal; the load adds the rest)\n",
+                    "  longest run of the thread between ticks, 10M", tenMillion.longestRunMs);
     }
     std::printf("long cells: %lld rows, two cells of 50,000 characters each; PageDown median "
                 "%.1f ms (the thread ran: median %.1f ms, worst %.1f ms)\n",
