@@ -55,9 +55,14 @@ ResultGrid::ResultGrid(FetchModel& model, QWidget* parent) : QTableView(parent),
     // A new result starts from the default width again; once its row count
     // is known the column takes the width of its widest progress text at
     // once rather than growing digit by digit.
+    // A new result also starts at its first row and column: the scroll
+    // bars keep their old place until the next layout, and the first rows,
+    // arriving before it, would be shown from there.
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
         verticalHeader()->setMinimumWidth(defaultColumnWidth);
         columnsFitted_ = false;
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
     });
     // Rows have arrived: the columns take their widths from the first ones.
     connect(&model_, &QAbstractItemModel::dataChanged, this, [this] {
