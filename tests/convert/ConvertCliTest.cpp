@@ -38,6 +38,14 @@ void writeFile(const char* path, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// `line` repeated to at least `bytes` bytes.
+std::string repeated(std::string_view line, size_t bytes) {
+    std::string text;
+    while (text.size() < bytes)
+        text += line;
+    return text;
+}
+
 struct RunCase {
     const char* name;
     std::vector<std::string> args;
@@ -189,12 +197,16 @@ TEST(CliFile, FailingStandardStreamsExitTwoSayingWhich) {
          std::string("tarnwick-convert: 標準入力を読み込めません: ") + std::strerror(EISDIR)},
         {"vb > /dev/full",
          std::string("tarnwick-convert: 標準出力に書き込めません: ") + std::strerror(ENOSPC)},
+        // Converted side by side, the threads stop at the first failed write.
+        {"ostrand wide.sql > /dev/full",
+         std::string("tarnwick-convert: 標準出力に書き込めません: ") + std::strerror(ENOSPC)},
     };
+    writeFile("wide.sql", repeated("SELECT 1 FROM DUAL\r\n", size_t{3} << 20));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.redirect);
         const ChildResult r = runChild(
             "/bin/sh", {"-c", std::string("exec \"$0\" ") + c.redirect, TARNWICK_CONVERT_PATH},
-            "select 1\r\n");
+            "select 1\r\n", {"TARNWICK_CONVERT_THREADS=3"});
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.err, c.err + "\n");
     }
@@ -230,14 +242,6 @@ TEST(CliBounds, RefusesWhenOutputIsTheInputFile) {
     const ChildResult r =
         runChild("/bin/sh", {"-c", "exec \"$0\" vb in.sql >> out.sql", TARNWICK_CONVERT_PATH}, "");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-}
-
-// `line` repeated to at least `bytes` bytes.
-std::string repeated(std::string_view line, size_t bytes) {
-    std::string text;
-    while (text.size() < bytes)
-        text += line;
-    return text;
 }
 
 // What the tool gives for `command` on `input` with the default variable name.
