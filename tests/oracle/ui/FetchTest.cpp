@@ -242,7 +242,9 @@ private slots:
         connection->release(Gate::Row);
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(form->StringGrid1()->cornerText(), u"3 / 3"_s);
-        QCOMPARE(form->controller().state(), 0);
+        // Idle is the worker's last action, after its last batch (and after
+        // giving memory back): the grid may have the batch first.
+        QTRY_COMPARE(form->controller().state(), 0);
     }
 
     // The first screenful shows while the worker still reads and counts
@@ -538,7 +540,8 @@ private slots:
         QVERIFY(form->windowTitle().contains(u"ORA-00942"_s));
         QCOMPARE(model().rowCount(), 4);
         QCOMPARE(cell(3, 0), u"a4"_s);
-        QCOMPARE(form->controller().state(), 0);
+        // Idle comes after the failure's batch, as the worker's last action.
+        QTRY_COMPARE(form->controller().state(), 0);
         // The corner says the fill failed, and a message box shows why.
         QCOMPARE(form->StringGrid1()->cornerText(), u"抽出失敗"_s);
         QTRY_COMPARE(dialogs.messages.size(), 1);
