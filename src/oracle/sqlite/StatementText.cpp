@@ -65,6 +65,7 @@ unsigned wordFlags(std::string_view w) {
                                    "ORDER",
                                    "TRIM",
                                    "EXTRACT",
+                                   "CAST",
                                    "CHAR",
                                    "NCHAR",
                                    "CHARACTER",
@@ -510,6 +511,9 @@ private:
         }
         if (sameWord(w, "ORDER") && isWord(k + 1, "BY"))
             return emitOrderBy(k, end);
+        if (sameWord(w, "CAST") && is(k + 1, "(") && match_[k + 1] != None && match_[k + 1] < end &&
+            !(k > 0 && is(k - 1, ".")))
+            return emitCast(k);
         if (anyWord(w, {"TRIM", "EXTRACT"}) && is(k + 1, "(") && match_[k + 1] != None &&
             match_[k + 1] < end) {
             size_t next = emitFromCall(k);
@@ -712,6 +716,60 @@ private:
         pos_ = startOf(from + 1);
         emitSequence(from + 1, close);
         copyTo(tokens_[close].end());
+        return close + 1;
+    }
+
+    // CAST(e AS type) as Oracle converts: to text as TO_CHAR(e) does, to a
+    // number as TO_NUMBER(e) (rounded to the scale of NUMBER(p,s) and of the
+    // integer types). SQLite's own CAST would write .5 as "0.5" and read a
+    // date as its year. Other types are refused.
+    size_t emitCast(size_t k) {
+        size_t open = k + 1;
+        size_t close = match_[open];
+        size_t as = None;
+        for (size_t q = open + 1; q < close; ++q) {
+            if (is(q, "(") && match_[q] != None)
+                q = match_[q];
+            else if (isWord(q, "AS"))
+                as = q;
+        }
+        if (as == None || as + 1 >= close || tokens_[as + 1].kind != TokenKind::Word)
+            refuse(k, "この形の CAST");
+        std::string_view type = text(as + 1);
+        std::string prefix;
+        std::string suffix = ")";
+        if (anyWord(type, {"CHAR", "VARCHAR2", "VARCHAR", "NCHAR", "NVARCHAR2", "CLOB", "NCLOB",
+                           "CHARACTER"})) {
+            prefix = "TO_CHAR(";
+        } else if (anyWord(type, {"NUMBER", "NUMERIC", "DECIMAL", "DEC", "FLOAT", "REAL",
+                                  "BINARY_DOUBLE", "BINARY_FLOAT"})) {
+            prefix = "TO_NUMBER(";
+            // NUMBER(p, s): the scale after the comma; NUMBER(p): none.
+            if (is(as + 2, "(") && match_[as + 2] != None && !anyWord(type, {"FLOAT"})) {
+                size_t q = as + 4; // after the precision
+                std::string scale = "0";
+                if (is(q, ",")) {
+                    bool minus = is(q + 1, "-");
+                    size_t digits = q + 1 + (minus ? 1 : 0);
+                    if (tokens_[digits].kind != TokenKind::Number)
+                        refuse(k, "この形の CAST");
+                    scale = (minus ? "-" : "") + std::string(text(digits));
+                }
+                prefix = "ROUND(TO_NUMBER(";
+                suffix = "), " + scale + ")";
+            }
+        } else if (anyWord(type, {"INTEGER", "INT", "SMALLINT"})) {
+            prefix = "ROUND(TO_NUMBER(";
+            suffix = "), 0)";
+        } else {
+            refuse(k, "CAST(… AS " + std::string(type) + ")");
+        }
+        copyTo(startOf(k));
+        write(prefix, k);
+        pos_ = startOf(open + 1);
+        emitSequence(open + 1, as);
+        write(suffix, k);
+        pos_ = tokens_[close].end();
         return close + 1;
     }
 

@@ -306,6 +306,7 @@ TEST_F(OracleExpressions, ConstructsItCannotEmulateAreRefusedAtTheirPosition) {
         {u"CREATE SEQUENCE EMP_SEQ NOCACHE KEEP", u"KEEP", u"KEEP"},
         {u"SELECT SYSDATE + INTERVAL '1' DAY FROM DUAL", u"INTERVAL", u"INTERVAL"},
         {u"SELECT DATE '2024-1-5' FROM DUAL", u"DATE", u"'2024-1-5'"},
+        {u"SELECT '日付' || CAST('2024-01-31' AS DATE) FROM DUAL", u"CAST(… AS DATE)", u"CAST"},
     };
     for (const Refusal& c : cases) {
         std::string statement = sjis(c.statement);
@@ -377,6 +378,14 @@ TEST_F(OracleExpressions, ArithmeticIsExactToOraclesPrecision) {
         {"CASE WHEN 1/3 < 0.333333333333334 AND 1/3 > 0.333333333333333 THEN 'Y' END", "T:Y"},
         {"GREATEST(1/3, 0.333333333333333)", "N:.3333333333333333333333333333333333333333"},
         {"ABS(-2/3)", "N:.6666666666666666666666666666666666666667"},
+        // CAST (Functions, "CAST"): to text as TO_CHAR writes the number, to
+        // a number of a given scale rounded to it.
+        {"CAST(1/3 AS VARCHAR2(50))", "T:.3333333333333333333333333333333333333333"},
+        {"CAST(0.5 AS VARCHAR2(10))", "T:.5"},
+        {"CAST('12.345' AS NUMBER(5, 2))", "N:12.35"},
+        {"CAST('1234.5' AS NUMBER(6, -2))", "N:1200"},
+        {"CAST(2.5 AS INTEGER)", "N:3"},
+        {"CAST(' 7 ' AS NUMBER)", "N:7"},
     };
     for (const Case& c : exact) {
         SCOPED_TRACE(c.expression);
