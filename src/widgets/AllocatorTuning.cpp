@@ -14,9 +14,8 @@ namespace {
 constexpr std::size_t MiB = 1024 * 1024;
 constexpr std::uintptr_t hugePage = 2 * MiB;
 
-// Where the start offered the heap huge pages (0: nothing offered), and the
-// end of the heap when they were last offered.
-std::uintptr_t offeredStart = 0;
+// The end of the heap offered huge pages so far; 0 when the start offered
+// none.
 std::uintptr_t offeredEnd = 0;
 
 std::uintptr_t heapEnd() {
@@ -46,10 +45,8 @@ void offerHugePagesToHeap() {
         return;
     // Refused where the kernel has no transparent huge pages: then the heap
     // simply keeps small pages.
-    if (madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) == 0) {
-        offeredStart = start;
+    if (madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) == 0)
         offeredEnd = end;
-    }
 }
 
 } // namespace
@@ -59,7 +56,7 @@ void returnFreeMemory() {
 }
 
 void offerHugePagesToHeapGrowth(std::size_t room) {
-    if (offeredStart == 0)
+    if (offeredEnd == 0)
         return;
     // A top too small for `room` grows by a block taken from it and given
     // back (the top stays under the trim threshold). Only then: taking a
@@ -70,13 +67,15 @@ void offerHugePagesToHeapGrowth(std::size_t room) {
         void* volatile probe = std::malloc(room);
         std::free(probe);
     }
-    // Whenever the break has moved, all of the heap above the start's
-    // offer: a heap given back (malloc_trim, on any thread) and grown again
-    // is a fresh mapping without the offer. One call whatever the size.
     std::uintptr_t end = heapEnd();
-    if (end == offeredEnd || end <= offeredStart)
+    // A heap given back past its offered end and grown again is a fresh
+    // mapping: offered again from where it now ends.
+    if (end <= offeredEnd) {
+        if (end != 0)
+            offeredEnd = end;
         return;
-    if (madvise(reinterpret_cast<void*>(offeredStart), end - offeredStart, MADV_HUGEPAGE) == 0)
+    }
+    if (madvise(reinterpret_cast<void*>(offeredEnd), end - offeredEnd, MADV_HUGEPAGE) == 0)
         offeredEnd = end;
 }
 

@@ -37,7 +37,7 @@ void returnFreeMemory();
 // Where the start offered the heap huge pages (nothing otherwise): grows the
 // heap now when its top has less than `room` bytes free (at most 64 MiB;
 // address space only), and offers transparent huge pages to all it has
-// grown since the start. For a thread about to grow a
+// grown since the start or the last call. For a thread about to grow a
 // large block step by step (a grid's header of millions of rows), which
 // moves when it cannot grow in place: its first use of fresh memory, and
 // the copy of a moved block, fault in 2 MiB at a time instead of 4 KiB
