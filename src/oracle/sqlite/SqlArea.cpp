@@ -17,6 +17,7 @@
 #include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -245,40 +246,55 @@ SqlArea::Open SqlArea::openWriter() {
             ::close(fd);
     }
 
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(path_.c_str(), &writer_, flags, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(writer_, BusyTimeoutMs);
-        sqlite3_extended_result_codes(writer_, 1);
-        rc = sqlite3_exec(writer_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    }
-    if (rc == SQLITE_OK && sqlite3_db_readonly(writer_, "main") == 1)
-        rc = SQLITE_READONLY;
-    int version = 0;
-    if (rc == SQLITE_OK) {
-        Statement v(writer_, "PRAGMA user_version");
-        rc = v.step();
-        if (rc == SQLITE_ROW) {
-            version = sqlite3_column_int(v.stmt, 0);
-            rc = SQLITE_OK;
+    // Another process opening the history at the same moment may hold the
+    // lock that a new file's switch to WAL or its schema needs, and SQLite
+    // answers "database is locked" there without its busy wait: tried again
+    // until the busy timeout has passed.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs);
+    for (;;) {
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+        int rc = sqlite3_open_v2(path_.c_str(), &writer_, flags, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(writer_, BusyTimeoutMs);
+            sqlite3_extended_result_codes(writer_, 1);
+            rc = sqlite3_exec(writer_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         }
-    }
-    if (rc == SQLITE_OK && version < SchemaVersion) {
-        rc = sqlite3_exec(writer_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && sqlite3_db_readonly(writer_, "main") == 1)
+            rc = SQLITE_READONLY;
+        int version = 0;
+        if (rc == SQLITE_OK) {
+            Statement v(writer_, "PRAGMA user_version");
+            rc = v.step();
+            if (rc == SQLITE_ROW) {
+                version = sqlite3_column_int(v.stmt, 0);
+                rc = SQLITE_OK;
+            }
+        }
+        if (rc == SQLITE_OK && version < SchemaVersion) {
+            rc = sqlite3_exec(writer_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_exec(writer_, Schema, nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_exec(writer_, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK && !sqlite3_get_autocommit(writer_))
+                sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         if (rc == SQLITE_OK)
-            rc = sqlite3_exec(writer_, Schema, nullptr, nullptr, nullptr);
+            sqlite3_exec(writer_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
-            rc = sqlite3_exec(writer_, "COMMIT", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK && !sqlite3_get_autocommit(writer_))
-            sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return Open::Ok;
+        const int primary = rc & 0xff;
+        if ((primary == SQLITE_BUSY || primary == SQLITE_LOCKED) &&
+            std::chrono::steady_clock::now() < deadline) {
+            closeWriter();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        lastWords_ = path_ + ": " + (writer_ ? sqlite3_errmsg(writer_) : sqlite3_errstr(rc));
+        closeWriter();
+        return isDamage(rc) ? Open::Damaged : Open::Unwritable;
     }
-    if (rc == SQLITE_OK)
-        sqlite3_exec(writer_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        return Open::Ok;
-    lastWords_ = path_ + ": " + (writer_ ? sqlite3_errmsg(writer_) : sqlite3_errstr(rc));
-    closeWriter();
-    return isDamage(rc) ? Open::Damaged : Open::Unwritable;
 }
 
 int SqlArea::openReader() {
