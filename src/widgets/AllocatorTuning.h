@@ -22,10 +22,7 @@
 // not stop, and when the result grid lets a result go (replaced by the next
 // one, or its window closed). Both call returnFreeMemory().
 // Thread: tuneAllocatorForLargeTexts() once at the start of main(), before
-// other threads start; returnFreeMemory() on any thread;
-// offerHugePagesToHeapGrowth() on the user-interface thread.
-#include <cstddef>
-
+// other threads start; returnFreeMemory() on any thread.
 namespace tarnwick {
 
 void tuneAllocatorForLargeTexts();
@@ -33,15 +30,5 @@ void tuneAllocatorForLargeTexts();
 // Gives every free page of the heap (of every thread's arena) back to the
 // system.
 void returnFreeMemory();
-
-// Where the start offered the heap huge pages (nothing otherwise): grows the
-// heap now when its top has less than `room` bytes free (at most 64 MiB;
-// address space only), and offers transparent huge pages to all it has
-// grown since the start or the last call. For a thread about to grow a
-// large block step by step (a grid's header of millions of rows), which
-// moves when it cannot grow in place: its first use of fresh memory, and
-// the copy of a moved block, fault in 2 MiB at a time instead of 4 KiB
-// (here 64 MB took 35 ms instead of 200 ms).
-void offerHugePagesToHeapGrowth(std::size_t room);
 
 } // namespace tarnwick

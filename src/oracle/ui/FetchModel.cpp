@@ -195,10 +195,6 @@ void FetchModel::growStep() {
         return;
     int rows =
         static_cast<int>(std::min<std::int64_t>(target_, std::int64_t{rows_} + maxRowsPerStep));
-    // The row header's entries grow in the heap, and move to a block twice
-    // their size when they cannot grow in place: on fresh pages of 2 MiB
-    // that costs a fraction of what 4 KiB pages do.
-    offerHugePagesToHeapGrowth(2 * static_cast<std::size_t>(rows) * viewBytesPerRow);
     beginInsertRows({}, rows_, rows - 1);
     rows_ = rows;
     endInsertRows();
@@ -213,7 +209,6 @@ void FetchModel::showAllRows() {
     int rows = static_cast<int>(target_);
     if (rows <= rows_)
         return;
-    offerHugePagesToHeapGrowth(2 * static_cast<std::size_t>(rows) * viewBytesPerRow);
     beginInsertRows({}, rows_, rows - 1);
     rows_ = rows;
     endInsertRows();
