@@ -676,20 +676,28 @@ private:
         return j;
     }
 
+    // The first (or last) `word` directly inside the parentheses opened at
+    // `open`, not in parentheses within them; None when there is none.
+    size_t wordInCall(size_t open, std::string_view word, bool last) const {
+        size_t found = None;
+        for (size_t q = open + 1; q < match_[open]; ++q) {
+            if (is(q, "(") && match_[q] != None) {
+                q = match_[q];
+            } else if (isWord(q, word)) {
+                found = q;
+                if (!last)
+                    break;
+            }
+        }
+        return found;
+    }
+
     // TRIM(... FROM s) and EXTRACT(field FROM d); None when the call has no
     // FROM of its own.
     size_t emitFromCall(size_t k) {
         size_t open = k + 1;
         size_t close = match_[open];
-        size_t from = None;
-        for (size_t q = open + 1; q < close; ++q) {
-            if (is(q, "(") && match_[q] != None)
-                q = match_[q];
-            else if (isWord(q, "FROM")) {
-                from = q;
-                break;
-            }
-        }
+        size_t from = wordInCall(open, "FROM", false);
         if (from == None)
             return None;
         copyTo(startOf(k));
@@ -726,13 +734,7 @@ private:
     size_t emitCast(size_t k) {
         size_t open = k + 1;
         size_t close = match_[open];
-        size_t as = None;
-        for (size_t q = open + 1; q < close; ++q) {
-            if (is(q, "(") && match_[q] != None)
-                q = match_[q];
-            else if (isWord(q, "AS"))
-                as = q;
-        }
+        size_t as = wordInCall(open, "AS", true);
         if (as == None || as + 1 >= close || tokens_[as + 1].kind != TokenKind::Word)
             refuse(k, "この形の CAST");
         std::string_view type = text(as + 1);
