@@ -8,7 +8,14 @@ using Guard = std::lock_guard<std::mutex>;
 
 ResultSet::ResultSet(CallLock lock, std::shared_ptr<EngineConnection> connection,
                      std::unique_ptr<EngineResult> result)
-    : lock_(std::move(lock)), connection_(std::move(connection)), result_(std::move(result)) {}
+    : lock_(std::move(lock)), connection_(std::move(connection)), result_(std::move(result)) {
+    // Made under the call lock (Database::CreateDynaset).
+    noteEnd();
+}
+
+void ResultSet::noteEnd() {
+    eof_.store(result_->eof(), std::memory_order_release);
+}
 
 ResultSet::~ResultSet() {
     Guard guard(*lock_);
@@ -16,17 +23,24 @@ ResultSet::~ResultSet() {
 }
 
 bool ResultSet::isEof() const {
-    Guard guard(*lock_);
-    return result_->eof();
+    return eof_.load(std::memory_order_acquire);
 }
 
 void ResultSet::MoveNext() {
     Guard guard(*lock_);
+    struct Note {
+        ResultSet& set;
+        ~Note() { set.noteEnd(); }
+    } note{*this};
     result_->moveNext();
 }
 
 std::int64_t ResultSet::RecordCount() {
     Guard guard(*lock_);
+    struct Note {
+        ResultSet& set;
+        ~Note() { set.noteEnd(); }
+    } note{*this};
     return result_->recordCount();
 }
 
