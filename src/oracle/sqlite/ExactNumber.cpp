@@ -18,7 +18,9 @@ std::optional<Number> shortQuotient(const Number& a, const Number& b) {
     bool na, nb;
     if (!splitShort(a, ma, ea, na) || !splitShort(b, mb, eb, nb) || mb == 0)
         return std::nullopt;
-    char digits[96];
+    // One byte before the digits for a carry that adds a leading digit.
+    char buffer[97];
+    char* digits = buffer + 1;
     char* end = std::to_chars(digits, digits + 24, ma / mb).ptr;
     long point = end - digits + ea - eb; // value = 0.DIGITS * 10^point
     std::uint64_t rest = ma % mb;
@@ -26,7 +28,7 @@ std::optional<Number> shortQuotient(const Number& a, const Number& b) {
     while (first < end - 1 && *first == '0')
         ++first;
     auto significant = [&] { return *first == '0' ? 0 : end - first; };
-    while (rest != 0 && significant() < 41 && end + 18 <= digits + sizeof digits) {
+    while (rest != 0 && significant() < 41 && end + 18 <= buffer + sizeof buffer) {
         constexpr std::uint64_t Chunk = 1000000000000000000ULL;
         unsigned __int128 scaled = static_cast<unsigned __int128>(rest) * Chunk;
         auto q = static_cast<std::uint64_t>(scaled / mb);
@@ -139,7 +141,7 @@ bool fitsExactly(std::string_view text) {
     return digits.size() < Max.size() || (digits.size() == Max.size() && digits <= Max);
 }
 
-std::optional<Number> exactSum(const Number& a, const Number& b, bool subtract) {
+Number exactSum(const Number& a, const Number& b, bool subtract) {
     if (!std::isfinite(a.value()) || !std::isfinite(b.value()))
         return Number{false, 0, subtract ? a.value() - b.value() : a.value() + b.value()};
     Decimal x = decimalOf(a);
@@ -147,7 +149,7 @@ std::optional<Number> exactSum(const Number& a, const Number& b, bool subtract) 
     return numberOfDecimal(subtract ? x - y : x + y);
 }
 
-std::optional<Number> exactProduct(const Number& a, const Number& b) {
+Number exactProduct(const Number& a, const Number& b) {
     if (!std::isfinite(a.value()) || !std::isfinite(b.value()))
         return Number{false, 0, a.value() * b.value()};
     return numberOfDecimal(decimalOf(a) * decimalOf(b));

@@ -27,8 +27,8 @@ constexpr int ExactDigits = 15;
 int significantDigits(std::string_view numberText);
 bool fitsExactly(std::string_view numberText);
 
-std::optional<Number> exactSum(const Number& a, const Number& b, bool subtract);
-std::optional<Number> exactProduct(const Number& a, const Number& b);
+Number exactSum(const Number& a, const Number& b, bool subtract);
+Number exactProduct(const Number& a, const Number& b);
 std::optional<Number> exactQuotient(const Number& a, const Number& b);
 
 // A number without longText as |mantissa| * 10^exponent: an integer as it

@@ -100,6 +100,11 @@ void resultNumber(sqlite3_context* ctx, const Number& n) {
     if (!n.longText.empty()) {
         sqlite3* db = sqlite3_context_db_handle(ctx);
         auto standing = LongNumbers::remember(db, n.real, n.longText);
+        if (!standing && LongNumbers::full(db))
+            return resultError(ctx,
+                               "有効数字15桁を超える値が一つの接続で " +
+                                   std::to_string(LongNumbers::MaxPerConnection) +
+                                   " 個を超えたため、組み込みエンジンはこの文を実行できません。");
         if (!standing)
             return resultError(ctx, tooManyDigitsMessage("値 " + n.longText + " "));
         return sqlite3_result_double(ctx, *standing);

@@ -18,7 +18,7 @@ namespace tarnwick::oracle::sqlite {
 namespace {
 
 // The digits of a magnitude (at most 40, Oracle's precision), two to a byte,
-// and where its point stands (Decimal::text()): 32 bytes an entry.
+// and where its point stands (Decimal::text()): 28 bytes.
 struct Packed {
     std::array<std::uint8_t, 20> pairs{};
     std::int32_t point = 0;
@@ -109,6 +109,15 @@ Registry& registry() {
     return *r;
 }
 
+// The double of the 15-digit text a double is shown with (SQLite writes a
+// double into a text column so).
+double shownDouble(double magnitude) {
+    char text[32];
+    *std::to_chars(text, text + sizeof text - 1, magnitude, std::chars_format::scientific, 14).ptr =
+        '\0';
+    return std::strtod(text, nullptr);
+}
+
 std::uint64_t keyOf(double value) {
     return std::bit_cast<std::uint64_t>(std::fabs(value));
 }
@@ -131,17 +140,13 @@ std::optional<double> LongNumbers::remember(sqlite3* db, double nearest, const s
     // number: the long value takes the next double on its own side.
     // Numbers of 15 digits lie at least four doubles apart, so that one
     // stands for none of them and still sorts between the same two.
-    char shortest[32];
-    *std::to_chars(shortest, shortest + sizeof shortest - 1, std::fabs(value),
-                   std::chars_format::scientific, 14)
-         .ptr = '\0';
-    if (std::strtod(shortest, nullptr) == std::fabs(value)) {
+    if (shownDouble(std::fabs(value)) == std::fabs(value)) {
         auto exact = Decimal::parse(text);
-        auto shown = Decimal::parse(shortest);
-        if (!exact || !shown)
+        if (!exact)
             return std::nullopt;
+        Decimal shown = Decimal::fromDouble(std::fabs(value));
         Decimal magnitude = exact->sign() < 0 ? -*exact : *exact;
-        double away = magnitude.compare(*shown) > 0 ? HUGE_VAL : 0.0;
+        double away = magnitude.compare(shown) > 0 ? HUGE_VAL : 0.0;
         value = std::copysign(std::nextafter(std::fabs(value), away), value);
     }
     Registry& r = registry();
@@ -153,12 +158,10 @@ std::optional<double> LongNumbers::remember(sqlite3* db, double nearest, const s
     Entries* entries = r.of(db);
     if (!entries)
         entries = &r.connections.emplace_back(db, Entries()).second;
+    if (entries->size() >= MaxPerConnection && !entries->contains(key))
+        return std::nullopt;
     entries->emplace(key, *packed);
-    char text15[32];
-    *std::to_chars(text15, text15 + sizeof text15 - 1, std::fabs(value),
-                   std::chars_format::scientific, 14)
-         .ptr = '\0';
-    entries->shown.emplace(keyOf(std::strtod(text15, nullptr)), key);
+    entries->shown.emplace(keyOf(shownDouble(std::fabs(value))), key);
     r.recount();
     return value;
 }
@@ -202,6 +205,13 @@ std::optional<std::string> LongNumbers::shownAs(double value) {
             if (auto entry = c.second.find(it->second); entry != c.second.end())
                 return entry->second.text(std::signbit(value));
     return std::nullopt;
+}
+
+bool LongNumbers::full(sqlite3* db) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    Entries* entries = r.of(db);
+    return entries && entries->size() >= MaxPerConnection;
 }
 
 size_t LongNumbers::size() {

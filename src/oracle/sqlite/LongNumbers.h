@@ -13,6 +13,9 @@
 //   (nullopt) a double that stands for another exact value already: the two
 //   could not be told apart. Text is kept for the magnitude, so that
 //   SQLite's own negation and ABS() keep their exact value.
+// - At most MaxPerConnection values (some 60 bytes each with the maps'
+//   own) are kept for one connection: remember() refuses more, and full()
+//   says so.
 // - find() gives the exact text a double stands for, if any.
 // - releaseIfIdle() forgets what `db` kept once no statement of it is in
 //   the middle of its rows; the connection calls it before each statement
@@ -30,6 +33,8 @@ namespace tarnwick::oracle::sqlite {
 class LongNumbers {
 public:
     static std::optional<double> remember(sqlite3* db, double nearest, const std::string& text);
+    static constexpr size_t MaxPerConnection = 2'000'000;
+    static bool full(sqlite3* db);
     static std::optional<std::string> find(double value);
     static void releaseIfIdle(sqlite3* db);
     static void release(sqlite3* db);

@@ -52,14 +52,6 @@ int modelPlaces(std::string_view model) {
     return places;
 }
 
-// The exact result, or the refusal of one with more digits than the engine
-// keeps.
-Number exact(const std::optional<Number>& n) {
-    if (!n)
-        throw NumberFormatError(tooManyDigitsMessage("計算結果"));
-    return *n;
-}
-
 void add(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (isNull(argv[0]) || isNull(argv[1]))
         return sqlite3_result_null(ctx);
@@ -78,7 +70,7 @@ void add(sqlite3_context* ctx, int, sqlite3_value** argv) {
         if (a.integral && b.integral && !__builtin_add_overflow(a.integer, b.integer, &sum))
             resultNumber(ctx, integer(sum));
         else
-            resultNumber(ctx, exact(exactSum(a, b, false)));
+            resultNumber(ctx, exactSum(a, b, false));
     });
 }
 
@@ -108,7 +100,7 @@ void subtract(sqlite3_context* ctx, int, sqlite3_value** argv) {
         if (a.integral && b.integral && !__builtin_sub_overflow(a.integer, b.integer, &difference))
             resultNumber(ctx, integer(difference));
         else
-            resultNumber(ctx, exact(exactSum(a, b, true)));
+            resultNumber(ctx, exactSum(a, b, true));
     });
 }
 
@@ -122,7 +114,7 @@ void multiply(sqlite3_context* ctx, int, sqlite3_value** argv) {
         if (a.integral && b.integral && !__builtin_mul_overflow(a.integer, b.integer, &product))
             resultNumber(ctx, integer(product));
         else
-            resultNumber(ctx, exact(exactProduct(a, b)));
+            resultNumber(ctx, exactProduct(a, b));
     });
 }
 
@@ -138,7 +130,7 @@ void divide(sqlite3_context* ctx, int, sqlite3_value** argv) {
             a.integer % b.integer == 0)
             resultNumber(ctx, integer(a.integer / b.integer));
         else
-            resultNumber(ctx, exact(exactQuotient(a, b)));
+            resultNumber(ctx, *exactQuotient(a, b)); // b is not zero
     });
 }
 

@@ -327,6 +327,7 @@ std::int64_t SqliteConnection::execute(std::string_view statement, const BoundVa
     }
     if (ownTransaction)
         run("COMMIT");
+    LongNumbers::releaseIfIdle(db_);
     // A table made or changed gets its column rules (or loses them).
     if (changesSchema(statement))
         if (int rc = installColumnRules(db_); rc != SQLITE_OK)

@@ -154,6 +154,8 @@ void SqliteResult::endStatement() {
     if (live_)
         connection_.endedLive(this);
     live_ = false;
+    // Every row is read or kept as text: its long numbers are not needed.
+    LongNumbers::releaseIfIdle(sqlite3_db_handle(statement_));
 }
 
 void SqliteResult::keepRest() noexcept {
