@@ -727,7 +727,8 @@ private:
         return close + 1;
     }
 
-    // CAST(e AS type) as Oracle converts: to text as TO_CHAR(e) does, to a
+    // CAST(e AS type) as Oracle converts: to text as TO_CHAR(e) does (a
+    // length checked, CHAR padded: ora_fit_text, ColumnRules.h), to a
     // number as TO_NUMBER(e) (rounded to the scale of NUMBER(p,s) and of the
     // integer types). SQLite's own CAST would write .5 as "0.5" and read a
     // date as its year. Other types are refused.
@@ -742,7 +743,17 @@ private:
         std::string suffix = ")";
         if (anyWord(type, {"CHAR", "VARCHAR2", "VARCHAR", "NCHAR", "NVARCHAR2", "CLOB", "NCLOB",
                            "CHARACTER"})) {
+            // A length is kept as a column keeps it: CHAR pads to it (one
+            // without a length is CHAR(1)), and longer text is an error.
+            bool pad = anyWord(type, {"CHAR", "NCHAR", "CHARACTER"});
+            std::string length = pad ? "1" : "";
+            if (is(as + 2, "(") && as + 3 < close && tokens_[as + 3].kind == TokenKind::Number)
+                length = std::string(text(as + 3));
             prefix = "TO_CHAR(";
+            if (!length.empty()) {
+                prefix = "ora_fit_text(TO_CHAR(";
+                suffix = "), " + length + (pad ? ", 1)" : ", 0)");
+            }
         } else if (anyWord(type, {"NUMBER", "NUMERIC", "DECIMAL", "DEC", "FLOAT", "REAL",
                                   "BINARY_DOUBLE", "BINARY_FLOAT"})) {
             prefix = "TO_NUMBER(";

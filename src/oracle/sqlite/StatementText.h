@@ -30,9 +30,9 @@
 //   equals the same text without the blanks, as CHAR compares in Oracle;
 // - TRIM([LEADING|TRAILING|BOTH] [c] FROM s) and EXTRACT(field FROM d)
 //   become ora_trim and ora_extract calls; CAST(e AS text type) becomes
-//   TO_CHAR(e), CAST(e AS number type) TO_NUMBER(e) (rounded to the type's
-//   scale), CAST to other types is refused (SQLite's CAST writes .5 as
-//   "0.5" and reads a date as its year).
+//   TO_CHAR(e) (with a length, checked and for CHAR padded by ora_fit_text), CAST(e AS number type)
+//   TO_NUMBER(e) (rounded to the type's scale), CAST to other types is refused (SQLite's CAST
+//   writes .5 as "0.5" and reads a date as its year).
 // - [owner.]name.NEXTVAL becomes ora_nextval('NAME', k), k counting the
 //   NEXTVAL references of that sequence in the statement from 0, and
 //   [owner.]name.CURRVAL ora_currval('NAME') (Sequences.h); each is listed

@@ -382,6 +382,9 @@ TEST_F(OracleExpressions, ArithmeticIsExactToOraclesPrecision) {
         // a number of a given scale rounded to it.
         {"CAST(1/3 AS VARCHAR2(50))", "T:.3333333333333333333333333333333333333333"},
         {"CAST(0.5 AS VARCHAR2(10))", "T:.5"},
+        {"CAST('ab' AS CHAR(4)) || '|'", "T:ab  |"},
+        {"CAST('abcdef' AS VARCHAR2(3))", "ERROR"}, // ORA-25137
+        {"CAST(1/3 AS CHAR(5))", "ERROR"},
         {"CAST('12.345' AS NUMBER(5, 2))", "N:12.35"},
         {"CAST('1234.5' AS NUMBER(6, -2))", "N:1200"},
         {"CAST(2.5 AS INTEGER)", "N:3"},
