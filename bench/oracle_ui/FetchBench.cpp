@@ -274,7 +274,7 @@ double stopTime(Form2& form, const std::shared_ptr<Database>& database, const ch
 std::vector<double> pageDowns(Form2& form, int presses, std::vector<double>* cpu = nullptr) {
     ResultGrid* grid = form.StringGrid1();
     grid->setFocus();
-    grid->setCurrentIndex(form.model().index(0, 1));
+    grid->selectCells(0, 1, 0, 1);
     grid->viewport()->repaint();
     std::vector<double> times;
     for (int k = 0; k < presses; ++k) {

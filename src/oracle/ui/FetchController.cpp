@@ -46,13 +46,6 @@ FetchController::FetchController(FetchModel& model, QObject* parent)
     : QObject(parent), model_(model) {
     connect(this, &FetchController::batchPosted, this, &FetchController::drain,
             Qt::QueuedConnection);
-    // A complete fill ends once the view shows all its rows.
-    connect(&model_, &FetchModel::allRowsShown, this, [this] {
-        if (!endPending_)
-            return;
-        endPending_ = false;
-        emit fillEnded(QString());
-    });
 }
 
 void FetchController::drain() {
@@ -83,7 +76,6 @@ void FetchController::StartFetch(std::string statement, std::shared_ptr<Database
     FetchStatement = std::move(statement);
     acceptedRun_ = ++lastRun_;
     appliedBatches_ = 0;
-    endPending_ = false;
     database_ = std::move(database);
     model_.setEncoding(database_->clientSet());
     // The worker only emits batchPosted() (queued to drain()); the batches
@@ -104,8 +96,6 @@ void FetchController::StopFetch() {
     // What the stopped run still has on its way is dropped: the grid keeps
     // the rows it has.
     acceptedRun_ = 0;
-    endPending_ = false;
-    model_.showAllRows();
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + stopTimeout_;
     Clock::time_point lastInterrupt{};
@@ -152,10 +142,6 @@ void FetchController::apply(FetchUpdate& update) {
         model_.setRowCount(*update.rowCount);
     for (FetchRows& rows : update.rows)
         model_.appendRows(std::move(rows));
-    // A failure shows what was read at once; a complete fill's last rows
-    // join the view in its steps.
-    if (update.failure)
-        model_.showAllRows();
     if (update.progress)
         model_.setProgress(progressText(*update.progress));
     if (update.cutAt) {
@@ -170,10 +156,7 @@ void FetchController::apply(FetchUpdate& update) {
         QString text = QString::fromStdString(*update.failure);
         emit fillEnded(text.isEmpty() ? u"エラー"_s : text);
     } else if (update.finished) {
-        if (model_.showsAllRows())
-            emit fillEnded(QString());
-        else
-            endPending_ = true;
+        emit fillEnded(QString());
     }
 }
 

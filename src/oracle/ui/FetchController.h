@@ -93,7 +93,6 @@ private:
     std::uint64_t acceptedRun_ = 0;
     int appliedBatches_ = 0;
     // The latest run is complete; fillEnded() waits for the view's rows.
-    bool endPending_ = false;
     std::size_t memoryBudget_ = 0;
     std::shared_ptr<Database> database_;
     std::shared_ptr<FetchChannel> channel_;

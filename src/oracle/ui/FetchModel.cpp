@@ -54,10 +54,7 @@ std::size_t shownPrefix(std::string_view bytes, const TextEncoding& encoding) {
     return at;
 }
 
-FetchModel::FetchModel(QObject* parent) : QAbstractTableModel(parent) {
-    growTimer_.setSingleShot(true);
-    connect(&growTimer_, &QTimer::timeout, this, &FetchModel::growStep);
-}
+FetchModel::FetchModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int FetchModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rows_;
@@ -165,48 +162,17 @@ bool FetchModel::setHeader(std::vector<std::string> names, std::vector<bool> raw
     delivered_ = 0;
     numbered_ = false;
     rows_ = 1;
-    target_ = 1;
-    growTimer_.stop();
     endResetModel();
     return released;
 }
 
 void FetchModel::setRowCount(std::int64_t total) {
-    target_ = std::clamp<std::int64_t>(total, 1, INT_MAX - 1);
+    const int rows = static_cast<int>(std::clamp<std::int64_t>(total, 1, INT_MAX - 1));
     bool numbered = total > 0;
     if (numbered != numbered_) {
         numbered_ = numbered;
         emit headerDataChanged(Qt::Vertical, 0, 0);
     }
-    // The first rows show at once; later growth waits its turn.
-    if (rows_ <= 1)
-        growStep();
-    else if (target_ > rows_ && !growTimer_.isActive())
-        scheduleGrowth();
-}
-
-void FetchModel::scheduleGrowth() {
-    growTimer_.start(std::clamp(rows_ / rowsPerGrowthMs, 16, 100));
-}
-
-void FetchModel::growStep() {
-    growTimer_.stop();
-    if (rows_ >= target_)
-        return;
-    int rows =
-        static_cast<int>(std::min<std::int64_t>(target_, std::int64_t{rows_} + maxRowsPerStep));
-    beginInsertRows({}, rows_, rows - 1);
-    rows_ = rows;
-    endInsertRows();
-    if (rows_ < target_)
-        scheduleGrowth();
-    else
-        emit allRowsShown();
-}
-
-void FetchModel::showAllRows() {
-    growTimer_.stop();
-    int rows = static_cast<int>(target_);
     if (rows <= rows_)
         return;
     beginInsertRows({}, rows_, rows - 1);
@@ -236,8 +202,6 @@ void FetchModel::setProgress(const QString& text) {
 }
 
 void FetchModel::keepRows(std::int64_t rows) {
-    target_ = std::max<std::int64_t>(1, std::min(rows, target_));
-    showAllRows();
     int kept = static_cast<int>(std::clamp<std::int64_t>(rows, 1, rows_));
     if (kept < rows_) {
         beginRemoveRows({}, kept, rows_ - 1);
@@ -254,15 +218,13 @@ void FetchModel::release() {
     delivered_ = 0;
     numbered_ = false;
     rows_ = 0;
-    target_ = 0;
-    growTimer_.stop();
     endResetModel();
     setProgress(QString());
     returnFreeMemory();
 }
 
 std::size_t FetchModel::memoryUse() const {
-    return storedBytes() + static_cast<std::size_t>(rows_) * viewBytesPerRow;
+    return storedBytes();
 }
 
 std::size_t FetchModel::storedBytes() const {

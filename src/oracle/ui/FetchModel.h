@@ -15,21 +15,13 @@
 // keepRows() ends it early (the memory budget), release() empties the model
 // and gives its memory back.
 //
-// The view keeps an entry per row in its row header, filled on the
-// user-interface thread (page by fresh page), and each growth makes it walk
-// all of them once. So the row count the view sees grows in steps of at
-// most maxRowsPerStep rows, each one event of its own, and after the first
-// rows, which show at once, at most every (rows / rowsPerGrowthMs)
-// milliseconds (16 to 100): a step costs the thread the same at any size
-// but for that walk (about 0.4 ns a row), a few percent of its time.
-// allRowsShown() says when the view has caught up with setRowCount();
-// showAllRows() catches up at once (a stop, a failure, the budget).
+// The row count joins the view whole: the result grid keeps nothing per
+// row, so a count of millions costs it no more than one of ten.
 // Thread: user-interface thread.
 #include "FetchRows.h"
 #include "TextEncoding.h"
 
 #include <QAbstractTableModel>
-#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -44,10 +36,6 @@ std::size_t shownPrefix(std::string_view bytes, const TextEncoding& encoding = T
 class FetchModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // What a row costs besides its stored cells: the view's bookkeeping of
-    // the row (a header section) and slack.
-    static constexpr std::size_t viewBytesPerRow = 16;
-
     explicit FetchModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -63,14 +51,7 @@ public:
     // is free but not yet given back to the system (returnFreeMemory()),
     // which the caller arranges off this thread where it can.
     bool setHeader(std::vector<std::string> names, std::vector<bool> raw);
-    static constexpr int rowsPerGrowthMs = 200000;
-    static constexpr int maxRowsPerStep = 65536;
-
     void setRowCount(std::int64_t total);
-    // Grows the view's row count to the last setRowCount() at once.
-    void showAllRows();
-    // Whether the view's row count has reached the last setRowCount().
-    bool showsAllRows() const { return rows_ >= target_; }
     void appendRows(FetchRows rows);
     void setProgress(const QString& text);
     // Shrinks the grid to its first `rows` rows (at least one).
@@ -89,32 +70,21 @@ public:
     std::int64_t deliveredRows() const { return delivered_; }
     // Heap bytes of the stored cells.
     std::size_t storedBytes() const;
-    // What the rows take in memory: the stored cells and viewBytesPerRow a
-    // row. The fill's memory budget bounds this.
+    // What the rows take in memory. The fill's memory budget bounds this.
     std::size_t memoryUse() const;
 
 signals:
     void progressChanged(const QString& text);
-    // A growth step has brought the view's row count to the last
-    // setRowCount().
-    void allRowsShown();
 
 private:
-    // Adds at most maxRowsPerStep rows to the view; schedules the next step
-    // while it is behind.
-    void growStep();
-    void scheduleGrowth();
     StoredCell storedCell(int row, int column) const;
     QString render(StoredCell cell) const;
 
     std::vector<std::string> names_;
     TextEncoding encoding_;
     std::vector<bool> raw_;
-    // Rows shown: N, or 1 for an empty result or before the count.
+    // N, or 1 for an empty result or before the count.
     int rows_ = 0;
-    // Rows counted; rows_ catches up with it when growTimer_ fires.
-    std::int64_t target_ = 1;
-    QTimer growTimer_;
     bool numbered_ = false;
     std::int64_t delivered_ = 0;
     std::vector<FetchRows> batches_;

@@ -3,7 +3,6 @@
 #include "AllocatorTuning.h"
 #include "CommandGuard.h"
 #include "FetchChannel.h"
-#include "FetchModel.h"
 #include "FetchRowsBuilder.h"
 #include "FetchUpdate.h"
 
@@ -50,9 +49,7 @@ public:
 
     // Whether the model stays within the budget with this row added.
     bool fits(const std::vector<CellView>& cells) const {
-        std::size_t pending =
-            builder_->storedBoundWith(cells) +
-            static_cast<std::size_t>(builder_->rows() + 1) * FetchModel::viewBytesPerRow;
+        std::size_t pending = builder_->storedBoundWith(cells);
         return sent_ <= run_.memoryBudget && pending <= run_.memoryBudget - sent_;
     }
 
@@ -86,9 +83,7 @@ private:
         if (builder_ && !builder_->empty()) {
             FetchRows rows = builder_->take();
             // The model's list of batches grows by doubling: two entries.
-            sent_ += rows.storedBytes() +
-                     static_cast<std::size_t>(rows.rowCount()) * FetchModel::viewBytesPerRow +
-                     2 * sizeof(FetchRows);
+            sent_ += rows.storedBytes() + 2 * sizeof(FetchRows);
             pending().rows.push_back(std::move(rows));
         }
         if (pending_)

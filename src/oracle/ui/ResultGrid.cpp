@@ -2,6 +2,7 @@
 
 #include "CellDelegate.h"
 #include "FetchModel.h"
+#include "RowHeader.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,37 +12,58 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
+#include <climits>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarnwick::oracle::ui {
 
-ResultGrid::ResultGrid(FetchModel& model, QWidget* parent) : QTableView(parent), model_(model) {
-    setModel(&model_);
-    setItemDelegate(new CellDelegate(this));
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::ContiguousSelection);
-    setSelectionBehavior(QAbstractItemView::SelectItems);
-    setShowGrid(true);
-    setWordWrap(false);
-    horizontalHeader()->setDefaultSectionSize(defaultColumnWidth);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    horizontalHeader()->setHighlightSections(false);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    // Rows as high as the text needs, not the style's roomier default.
-    verticalHeader()->setDefaultSectionSize(verticalHeader()->fontMetrics().height() + 8);
-    verticalHeader()->setHighlightSections(false);
-    // The fixed column is as wide as any other column.
-    verticalHeader()->setMinimumWidth(defaultColumnWidth);
-    verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalScrollBar()->setTracking(true);
-    verticalScrollBar()->setTracking(true);
+namespace {
+// The grid lines take a pixel off the right and bottom of every cell.
+constexpr int gridLine = 1;
+constexpr int autoScrollMs = 50;
+constexpr int autoScrollPixels = 20;
+} // namespace
 
-    setCornerButtonEnabled(false);
+ResultGrid::ResultGrid(FetchModel& model, QWidget* parent)
+    : QAbstractScrollArea(parent), model_(model) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    viewport()->setBackgroundRole(QPalette::Base);
+    delegate_ = new CellDelegate(this);
+
+    header_ = new QHeaderView(Qt::Horizontal, this);
+    header_->setModel(&model_);
+    header_->setDefaultSectionSize(defaultColumnWidth);
+    header_->setSectionResizeMode(QHeaderView::Interactive);
+    header_->setSectionsClickable(true);
+    header_->setHighlightSections(false);
+    header_->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header_->setFocusPolicy(Qt::NoFocus);
+    connect(header_, &QHeaderView::sectionPressed, this, [this](int column) {
+        setFocus(Qt::MouseFocusReason);
+        selectColumns(column, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    });
+    connect(header_, &QHeaderView::sectionEntered, this, [this](int column) {
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+            selectColumns(column, true);
+    });
+    connect(header_, &QHeaderView::sectionResized, this, [this] {
+        updateScrollBars();
+        repaintCells();
+    });
+    connect(header_, &QHeaderView::sectionCountChanged, this, &ResultGrid::updateGeometries);
+
+    rowHeader_ = new RowHeader(*this);
+    // Rows as high as the text needs, not the style's roomier default.
+    defaultRowHeight_ = fontMetrics().height() + 8;
+    // The fixed column is as wide as any other column.
+    rowHeader_->setMinimumWidth(defaultColumnWidth);
+
     corner_ = new QLabel(this);
     corner_->setObjectName(u"ProgressCell"_s);
     corner_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -52,40 +74,228 @@ ResultGrid::ResultGrid(FetchModel& model, QWidget* parent) : QTableView(parent),
     corner_->setFrameShadow(QFrame::Raised);
     corner_->setText(model_.progress());
     connect(&model_, &FetchModel::progressChanged, this, &ResultGrid::showProgress);
-    // A new result starts from the default width again; once its row count
-    // is known the column takes the width of its widest progress text at
-    // once rather than growing digit by digit.
-    // A new result also starts at its first row and column: the scroll
-    // bars keep their old place until the next layout, and the first rows,
-    // arriving before it, would be shown from there.
-    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
-        verticalHeader()->setMinimumWidth(defaultColumnWidth);
-        columnsFitted_ = false;
-        verticalScrollBar()->setValue(0);
-        horizontalScrollBar()->setValue(0);
-    });
+
+    verticalScrollBar()->setTracking(true);
+    horizontalScrollBar()->setTracking(true);
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setSingleStep(autoScrollPixels);
+
+    connect(&model_, &QAbstractItemModel::modelReset, this, &ResultGrid::resetView);
     // Rows have arrived: the columns take their widths from the first ones.
-    connect(&model_, &QAbstractItemModel::dataChanged, this, [this] {
-        if (model_.deliveredRows() > 0)
-            fitColumnsOnce();
-    });
+    connect(&model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (model_.deliveredRows() > 0)
+                    fitColumnsOnce();
+                if (bottomRight.row() >= topRow_ && topLeft.row() < topRow_ + rowsInView() + 1)
+                    repaintCells();
+            });
     connect(&model_, &QAbstractItemModel::rowsInserted, this,
-            [this] { fitCornerText(u"%1 / %1"_s.arg(model_.rowCount())); });
-    // The table lays itself out again and repaints every cell in view
-    // whenever its row count changes. Rows added below the view change no
-    // cell in it: the scroll bars and the row header are all that follow.
-    disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int, int)), this,
-               SLOT(rowCountChanged(int, int)));
-    connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &ResultGrid::followRowCount);
+            [this](const QModelIndex&, int first, int) { rowsArrived(first); });
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this, &ResultGrid::rowsLeft);
+    connect(&model_, &QAbstractItemModel::headerDataChanged, this,
+            [this](Qt::Orientation orientation) {
+                if (orientation == Qt::Vertical)
+                    rowHeader_->update();
+            });
+
+    autoScroll_.setInterval(autoScrollMs);
+    connect(&autoScroll_, &QTimer::timeout, this, &ResultGrid::autoScroll);
+    updateGeometries();
 }
 
-void ResultGrid::followRowCount(int oldCount, int newCount) {
-    if (newCount > oldCount && oldCount > 0 &&
-        rowViewportPosition(oldCount - 1) + rowHeight(oldCount - 1) > viewport()->height()) {
-        updateGeometries();
+// --- geometry -------------------------------------------------------------
+
+int ResultGrid::columnWidth(int column) const {
+    return header_->sectionSize(column);
+}
+
+void ResultGrid::setColumnWidth(int column, int width) {
+    header_->resizeSection(column, width);
+}
+
+int ResultGrid::rowHeight(int row) const {
+    auto it = rowHeights_.find(row);
+    return it == rowHeights_.end() ? defaultRowHeight_ : it->second;
+}
+
+void ResultGrid::setRowHeight(int row, int height) {
+    if (row < 0 || row >= model_.rowCount())
         return;
+    height = std::max(height, minimumRowHeight);
+    if (height == defaultRowHeight_)
+        rowHeights_.erase(row);
+    else
+        rowHeights_[row] = height;
+    updateScrollBars();
+    repaintCells();
+}
+
+int ResultGrid::rowAt(int y) const {
+    if (y < 0)
+        return -1;
+    const int rows = model_.rowCount();
+    int top = 0;
+    for (int row = topRow_; row < rows; ++row) {
+        top += rowHeight(row);
+        if (y < top)
+            return row;
     }
-    rowCountChanged(oldCount, newCount);
+    return -1;
+}
+
+int ResultGrid::columnAt(int x) const {
+    return header_->logicalIndexAt(x);
+}
+
+int ResultGrid::rowTop(int row) const {
+    const int limit = viewport()->height() + 1;
+    int y = 0;
+    for (int r = topRow_; r < row; ++r)
+        if ((y += rowHeight(r)) > limit)
+            return limit;
+    for (int r = topRow_ - 1; r >= row; --r)
+        if ((y -= rowHeight(r)) < -limit)
+            return -limit;
+    return y;
+}
+
+QRect ResultGrid::cellRect(int row, int column) const {
+    return QRect(header_->sectionViewportPosition(column), rowTop(row),
+                 columnWidth(column) - gridLine, rowHeight(row) - gridLine);
+}
+
+int ResultGrid::rowsInView() const {
+    const int rows = model_.rowCount();
+    const int height = viewport()->height();
+    int bottom = 0, count = 0;
+    for (int row = topRow_; row < rows; ++row) {
+        bottom += rowHeight(row);
+        if (bottom > height)
+            break;
+        ++count;
+    }
+    return std::max(count, 1);
+}
+
+int ResultGrid::lastTopRow() const {
+    const int rows = model_.rowCount();
+    const int height = viewport()->height();
+    int used = 0;
+    for (int row = rows - 1; row >= 0; --row) {
+        used += rowHeight(row);
+        if (used > height)
+            return std::min(row + 1, rows - 1);
+    }
+    return 0;
+}
+
+void ResultGrid::updateScrollBars() {
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setRange(0, lastTopRow());
+    vertical->setPageStep(rowsInView());
+    QScrollBar* horizontal = horizontalScrollBar();
+    const int width = viewport()->width();
+    horizontal->setRange(0, std::max(0, header_->length() - width));
+    horizontal->setPageStep(width);
+}
+
+void ResultGrid::updateGeometries() {
+    if (laying_)
+        return;
+    laying_ = true;
+    const int headerHeight = header_->sizeHint().height();
+    const int rowDigits =
+        rowHeader_->fontMetrics().horizontalAdvance(QString::number(model_.rowCount())) +
+        2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, rowHeader_) + 4;
+    const int rowHeaderWidth = std::max(rowHeader_->minimumWidth(), rowDigits);
+    setViewportMargins(rowHeaderWidth, headerHeight, 0, 0);
+    const QRect area = viewport()->geometry();
+    header_->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
+    rowHeader_->setGeometry(area.left() - rowHeaderWidth, area.top(), rowHeaderWidth,
+                            area.height());
+    corner_->setGeometry(area.left() - rowHeaderWidth, area.top() - headerHeight, rowHeaderWidth,
+                         headerHeight);
+    corner_->raise();
+    updateScrollBars();
+    laying_ = false;
+}
+
+void ResultGrid::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateGeometries();
+}
+
+void ResultGrid::scrollContentsBy(int, int) {
+    topRow_ = verticalScrollBar()->value();
+    header_->setOffset(horizontalScrollBar()->value());
+    repaintCells();
+}
+
+void ResultGrid::repaintCells() {
+    viewport()->update();
+    rowHeader_->update();
+}
+
+void ResultGrid::scrollToCell(GridCell cell) {
+    if (cell.row < topRow_) {
+        verticalScrollBar()->setValue(cell.row);
+    } else {
+        // The top row that puts `cell.row` at the bottom of the view.
+        const int height = viewport()->height();
+        int used = rowHeight(cell.row);
+        int top = cell.row;
+        while (top > topRow_ && used + rowHeight(top - 1) <= height)
+            used += rowHeight(--top);
+        if (top > topRow_)
+            verticalScrollBar()->setValue(top);
+    }
+    const int left = header_->sectionPosition(cell.column);
+    const int right = left + columnWidth(cell.column);
+    QScrollBar* horizontal = horizontalScrollBar();
+    if (left < horizontal->value())
+        horizontal->setValue(left);
+    else if (right > horizontal->value() + viewport()->width())
+        horizontal->setValue(std::min(left, right - viewport()->width()));
+}
+
+// --- model ----------------------------------------------------------------
+
+void ResultGrid::resetView() {
+    // A new result starts from the default widths and heights at its first
+    // row and column, with nothing selected.
+    rowHeights_.clear();
+    rowHeader_->setMinimumWidth(defaultColumnWidth);
+    columnsFitted_ = false;
+    selection_ = {};
+    current_ = {};
+    topRow_ = 0;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    header_->setOffset(0);
+    updateGeometries();
+    repaintCells();
+}
+
+void ResultGrid::rowsArrived(int first) {
+    fitCornerText(u"%1 / %1"_s.arg(model_.rowCount()));
+    updateGeometries();
+    // Rows below the view change nothing in it but the scroll bar.
+    if (rowTop(first) < viewport()->height())
+        repaintCells();
+}
+
+void ResultGrid::rowsLeft() {
+    const int last = std::max(0, model_.rowCount() - 1);
+    auto clampRow = [last](GridCell& cell) { cell.row = std::min(cell.row, last); };
+    clampRow(current_);
+    clampRow(selection_.anchor);
+    clampRow(selection_.extent);
+    for (auto it = rowHeights_.lower_bound(last + 1); it != rowHeights_.end();)
+        it = rowHeights_.erase(it);
+    topRow_ = std::min(topRow_, lastTopRow());
+    updateGeometries();
+    verticalScrollBar()->setValue(topRow_);
+    repaintCells();
 }
 
 void ResultGrid::showProgress(const QString& text) {
@@ -99,74 +309,207 @@ void ResultGrid::fitCornerText(const QString& text) {
     QMargins margins = corner_->contentsMargins();
     int needed = corner_->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() +
                  2 * corner_->frameWidth() + 2;
-    if (needed > verticalHeader()->minimumWidth())
-        verticalHeader()->setMinimumWidth(needed);
-}
-
-void ResultGrid::fitColumnsOnce() {
-    if (columnsFitted_)
-        return;
-    columnsFitted_ = true;
-    // Rows in view (sizeHintForColumn reads those): the rows arrived so far
-    // that the user sees, and never more than a screenful.
-    for (int column = 0; column < model_.columnCount(); ++column) {
-        int width =
-            std::max(horizontalHeader()->sectionSizeHint(column), sizeHintForColumn(column));
-        setColumnWidth(column, std::clamp(width, minimumFittedWidth, maximumFittedWidth));
+    if (needed > rowHeader_->minimumWidth()) {
+        rowHeader_->setMinimumWidth(needed);
+        updateGeometries();
     }
-}
-
-QString ResultGrid::toolTipAt(const QPoint& pos) const {
-    QModelIndex index = indexAt(pos);
-    if (!index.isValid())
-        return {};
-    // A value too long to hand the painter whole: the model's tooltip, which
-    // wraps its lines.
-    QString modelTip = model_.data(index, Qt::ToolTipRole).toString();
-    if (!modelTip.isEmpty())
-        return modelTip;
-    if (sizeHintForIndex(index).width() <= columnWidth(index.column()))
-        return {};
-    return model_.cellText(index.row(), index.column());
-}
-
-bool ResultGrid::viewportEvent(QEvent* event) {
-    if (event->type() != QEvent::ToolTip)
-        return QTableView::viewportEvent(event);
-    auto* help = static_cast<QHelpEvent*>(event);
-    QString text = toolTipAt(help->pos());
-    if (text.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(indexAt(help->pos())));
-    return true;
 }
 
 QString ResultGrid::cornerText() const {
     return corner_->text();
 }
 
-void ResultGrid::updateGeometries() {
-    QTableView::updateGeometries();
-    if (!corner_)
-        return; // called by setModel() in the constructor
-    // Over the corner button's place, which the base class has just laid out.
-    corner_->setGeometry(verticalHeader()->x(), horizontalHeader()->y(), verticalHeader()->width(),
-                         horizontalHeader()->height());
-    corner_->raise();
+// --- painting -------------------------------------------------------------
+
+QStyleOptionViewItem ResultGrid::cellOption() const {
+    QStyleOptionViewItem option;
+    option.initFrom(this);
+    option.state &= ~QStyle::State_MouseOver;
+    option.state &= ~QStyle::State_HasFocus;
+    option.font = font();
+    option.fontMetrics = fontMetrics();
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.decorationAlignment = Qt::AlignCenter;
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    option.textElideMode = Qt::ElideRight;
+    option.showDecorationSelected =
+        style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, nullptr, this);
+    option.widget = this;
+    option.locale = locale();
+    option.locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (!isActiveWindow())
+        option.state &= ~QStyle::State_Active;
+    return option;
+}
+
+void ResultGrid::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    const int rows = model_.rowCount();
+    const int columns = model_.columnCount();
+    const int height = viewport()->height();
+    if (columns == 0)
+        return;
+    int firstColumn = std::max(0, header_->logicalIndexAt(area.left()));
+    int lastColumn = header_->logicalIndexAt(area.right());
+    if (lastColumn < 0)
+        lastColumn = columns - 1;
+    const QStyleOptionViewItem base = cellOption();
+    const bool focused = hasFocus();
+    const QColor lineColor = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &base, this)));
+    const int right = header_->sectionViewportPosition(columns - 1) + columnWidth(columns - 1);
+
+    int top = 0;
+    for (int row = topRow_; row < rows && top < height; ++row) {
+        const int rowHeight = this->rowHeight(row);
+        if (top + rowHeight > area.top() && top <= area.bottom()) {
+            for (int column = firstColumn; column <= lastColumn; ++column) {
+                QStyleOptionViewItem option = base;
+                option.rect = QRect(header_->sectionViewportPosition(column), top,
+                                    columnWidth(column) - gridLine, rowHeight - gridLine);
+                if (selection_.contains(row, column))
+                    option.state |= QStyle::State_Selected;
+                if (focused && current_ == GridCell{row, column})
+                    option.state |= QStyle::State_HasFocus;
+                delegate_->paint(&painter, option, model_.index(row, column));
+            }
+        }
+        top += rowHeight;
+        painter.setPen(lineColor);
+        painter.drawLine(0, top - 1, right - 1, top - 1);
+    }
+    painter.setPen(lineColor);
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+        const int x = header_->sectionViewportPosition(column) + columnWidth(column) - 1;
+        painter.drawLine(x, 0, x, std::min(top, height) - 1);
+    }
+}
+
+bool ResultGrid::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    QString text = toolTipAt(help->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        int row = rowAt(help->pos().y());
+        QToolTip::showText(help->globalPos(), text, viewport(),
+                           cellRect(row, columnAt(help->pos().x())));
+    }
+    return true;
+}
+
+int ResultGrid::sizeHintForColumn(int column) const {
+    // The rows that have arrived of those in view, never more than a
+    // screenful.
+    const int rows =
+        static_cast<int>(std::min<std::int64_t>(model_.rowCount(), model_.deliveredRows()));
+    const QStyleOptionViewItem option = cellOption();
+    int width = 0, top = 0;
+    for (int row = topRow_; row < rows && top < viewport()->height(); ++row) {
+        width = std::max(width, delegate_->sizeHint(option, model_.index(row, column)).width());
+        top += rowHeight(row);
+    }
+    return width + gridLine;
+}
+
+void ResultGrid::fitColumnsOnce() {
+    if (columnsFitted_)
+        return;
+    columnsFitted_ = true;
+    for (int column = 0; column < model_.columnCount(); ++column) {
+        int width = std::max(header_->sectionSizeHint(column), sizeHintForColumn(column));
+        setColumnWidth(column, std::clamp(width, minimumFittedWidth, maximumFittedWidth));
+    }
+}
+
+QString ResultGrid::toolTipAt(const QPoint& pos) const {
+    const int row = rowAt(pos.y());
+    const int column = columnAt(pos.x());
+    if (row < 0 || column < 0)
+        return {};
+    const QModelIndex index = model_.index(row, column);
+    // A value too long to hand the painter whole: the model's tooltip, which
+    // wraps its lines.
+    QString modelTip = model_.data(index, Qt::ToolTipRole).toString();
+    if (!modelTip.isEmpty())
+        return modelTip;
+    if (delegate_->sizeHint(cellOption(), index).width() <= columnWidth(column))
+        return {};
+    return model_.cellText(row, column);
+}
+
+// --- selection ------------------------------------------------------------
+
+void ResultGrid::selectCells(int top, int left, int bottom, int right) {
+    selection_ = {false, {top, left}, {bottom, right}};
+    current_ = {top, left};
+    repaintCells();
+}
+
+void ResultGrid::selectRows(int row, bool extend) {
+    const int lastColumn = model_.columnCount() - 1;
+    if (lastColumn < 0 || row < 0 || row >= model_.rowCount())
+        return;
+    if (!extend || selection_.empty)
+        selection_.anchor = {row, 0};
+    selection_.anchor.column = 0;
+    selection_.extent = {row, lastColumn};
+    selection_.empty = false;
+    current_ = {row, std::clamp(current_.column, 0, lastColumn)};
+    repaintCells();
+}
+
+void ResultGrid::selectColumns(int column, bool extend) {
+    const int lastRow = model_.rowCount() - 1;
+    if (lastRow < 0 || column < 0 || column >= model_.columnCount())
+        return;
+    if (!extend || selection_.empty)
+        selection_.anchor = {0, column};
+    selection_.anchor.row = 0;
+    selection_.extent = {lastRow, column};
+    selection_.empty = false;
+    current_ = {topRow_, column};
+    repaintCells();
+}
+
+void ResultGrid::moveCurrent(GridCell cell, bool extend) {
+    current_ = cell;
+    if (!extend || selection_.empty)
+        selection_.anchor = cell;
+    selection_.extent = cell;
+    selection_.empty = false;
+    scrollToCell(cell);
+    repaintCells();
+}
+
+GridCell ResultGrid::cellAtClamped(const QPoint& pos) const {
+    const int rows = model_.rowCount();
+    const int columns = model_.columnCount();
+    GridCell cell;
+    if (pos.y() < 0) {
+        cell.row = topRow_;
+    } else {
+        cell.row = rowAt(pos.y());
+        if (cell.row < 0)
+            cell.row = std::min(rows - 1, topRow_ + rowsInView());
+        // The row cut by the view's bottom counts while dragging past it.
+    }
+    const int x = std::clamp(pos.x(), 0, std::max(0, viewport()->width() - 1));
+    cell.column = columnAt(x);
+    if (cell.column < 0)
+        cell.column = pos.x() < 0 ? 0 : columns - 1;
+    cell.row = std::clamp(cell.row, 0, std::max(0, rows - 1));
+    return cell;
 }
 
 QString ResultGrid::selectedText() const {
-    const QItemSelection selection = selectionModel()->selection();
-    if (selection.isEmpty())
+    if (selection_.empty)
         return {};
-    int top = INT_MAX, left = INT_MAX, bottom = -1, right = -1;
-    for (const QItemSelectionRange& range : selection) {
-        top = std::min(top, range.top());
-        left = std::min(left, range.left());
-        bottom = std::max(bottom, range.bottom());
-        right = std::max(right, range.right());
-    }
+    const int top = selection_.top(), bottom = selection_.bottom();
+    const int left = selection_.left(), right = selection_.right();
     const QString lineEnd = u"\r\n"_s;
     QString text;
     bool wholeColumns = top == 0 && bottom == model_.rowCount() - 1;
@@ -195,21 +538,161 @@ void ResultGrid::copySelection() {
         QApplication::clipboard()->setText(text);
 }
 
+// --- input ----------------------------------------------------------------
+
 void ResultGrid::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         copySelection();
         event->accept();
         return;
     }
-    QTableView::keyPressEvent(event);
+    const int rows = model_.rowCount();
+    const int columns = model_.columnCount();
+    if (rows == 0 || columns == 0) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectCells(0, 0, rows - 1, columns - 1);
+        event->accept();
+        return;
+    }
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    GridCell to = current_;
+    int page = rowsInView();
+    switch (event->key()) {
+    case Qt::Key_Up:
+        to.row = control ? 0 : to.row - 1;
+        break;
+    case Qt::Key_Down:
+        to.row = control ? rows - 1 : to.row + 1;
+        break;
+    case Qt::Key_Left:
+        to.column = control ? 0 : to.column - 1;
+        break;
+    case Qt::Key_Right:
+        to.column = control ? columns - 1 : to.column + 1;
+        break;
+    case Qt::Key_PageUp:
+        to.row -= page;
+        // The view moves by the page too, the current row keeping its place.
+        verticalScrollBar()->setValue(topRow_ - page);
+        break;
+    case Qt::Key_PageDown:
+        to.row += page;
+        verticalScrollBar()->setValue(topRow_ + page);
+        break;
+    case Qt::Key_Home:
+        to = control ? GridCell{0, 0} : GridCell{to.row, 0};
+        break;
+    case Qt::Key_End:
+        to = control ? GridCell{rows - 1, columns - 1} : GridCell{to.row, columns - 1};
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    to.row = std::clamp(to.row, 0, rows - 1);
+    to.column = std::clamp(to.column, 0, columns - 1);
+    moveCurrent(to, extend);
+    event->accept();
+}
+
+void ResultGrid::mousePressEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    const int row = rowAt(pos.y());
+    const int column = columnAt(pos.x());
+    if (row < 0 || column < 0)
+        return;
+    setFocus(Qt::MouseFocusReason);
+    // A right click in the selection keeps it for the context menu.
+    if (event->button() == Qt::RightButton && selection_.contains(row, column))
+        return;
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)
+        return;
+    current_ = {row, column};
+    if (!(event->modifiers() & Qt::ShiftModifier) || selection_.empty)
+        selection_.anchor = current_;
+    selection_.extent = current_;
+    selection_.empty = false;
+    dragging_ = event->button() == Qt::LeftButton;
+    repaintCells();
+}
+
+void ResultGrid::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    dragPos_ = event->position().toPoint();
+    if (viewport()->rect().contains(dragPos_)) {
+        autoScroll_.stop();
+        GridCell cell = cellAtClamped(dragPos_);
+        if (!(cell == selection_.extent)) {
+            current_ = selection_.extent = cell;
+            repaintCells();
+        }
+    } else if (!autoScroll_.isActive()) {
+        autoScroll();
+        autoScroll_.start();
+    }
+}
+
+void ResultGrid::autoScroll() {
+    // Dragging past an edge of the view scrolls it that way.
+    if (!dragging_) {
+        autoScroll_.stop();
+        return;
+    }
+    const QRect view = viewport()->rect();
+    if (dragPos_.y() < 0)
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (dragPos_.y() > view.bottom())
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    if (dragPos_.x() < 0)
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (dragPos_.x() > view.right())
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    GridCell cell = cellAtClamped(dragPos_);
+    if (dragPos_.y() > view.bottom())
+        cell.row = std::min(model_.rowCount() - 1, topRow_ + rowsInView() - 1);
+    current_ = selection_.extent = cell;
+    repaintCells();
+}
+
+void ResultGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        dragging_ = false;
+        autoScroll_.stop();
+    }
 }
 
 void ResultGrid::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     QAction* copy = menu.addAction(u"ｺﾋﾟｰ"_s);
-    copy->setEnabled(selectionModel()->hasSelection());
+    copy->setEnabled(!selection_.empty);
     connect(copy, &QAction::triggered, this, &ResultGrid::copySelection);
     menu.exec(event->globalPos());
+}
+
+void ResultGrid::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void ResultGrid::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void ResultGrid::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        viewport()->update();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        defaultRowHeight_ = fontMetrics().height() + 8;
+        updateGeometries();
+        repaintCells();
+    }
 }
 
 } // namespace tarnwick::oracle::ui

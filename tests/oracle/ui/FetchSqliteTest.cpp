@@ -7,6 +7,7 @@
 #include "FillToEnd.h"
 #include "Form2.h"
 #include "ResultGrid.h"
+#include "RowHeader.h"
 #include "ScratchDatabase.h"
 
 #include <QApplication>
@@ -152,7 +153,7 @@ private slots:
         // A small result brings the fixed column back to its default width.
         QCOMPARE(fill("SELECT EMPNO FROM EMP"), QString());
         QApplication::processEvents();
-        QCOMPARE(form->StringGrid1()->verticalHeader()->width(), ResultGrid::defaultColumnWidth);
+        QCOMPARE(form->StringGrid1()->rowHeader()->width(), ResultGrid::defaultColumnWidth);
         QTRY_VERIFY(cornerFits());
     }
 

@@ -137,9 +137,6 @@ private slots:
         QVERIFY(!form->isVisible());
         auto* grid = form->StringGrid1();
         QCOMPARE(grid->horizontalHeader()->defaultSectionSize(), 80);
-        QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QCOMPARE(grid->selectionMode(), QAbstractItemView::ContiguousSelection);
-        QVERIFY(grid->showGrid());
         // The grid fills the client area from the first show on, and after
         // every resize (on Windows' frame: the outer size less 8 x 25).
         form->show();
@@ -309,8 +306,7 @@ private slots:
         QCOMPARE(delegate.paintedText(model().index(0, 1), 0), shown);
 
         ResultGrid* grid = form->StringGrid1();
-        grid->selectionModel()->select(QItemSelection(model().index(0, 0), model().index(0, 1)),
-                                       QItemSelectionModel::ClearAndSelect);
+        grid->selectCells(0, 0, 0, 1);
         QCOMPARE(grid->selectedText(), u"1\t"_s + whole + u"\r\n"_s);
 
         // The delegate draws a cut cell's text itself: it looks as the
@@ -321,7 +317,7 @@ private slots:
             option.widget = grid;
             option.rect = QRect(0, 0, 300, 20);
             // As the view sets them up.
-            option.textElideMode = grid->textElideMode();
+            option.textElideMode = Qt::ElideRight;
             option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
             option.showDecorationSelected = true;
             option.state |= QStyle::State_Active | QStyle::State_HasFocus;
@@ -567,7 +563,7 @@ private slots:
         ResultGrid* grid = form->StringGrid1();
         QFontMetrics metrics = grid->fontMetrics();
         auto cellCenter = [grid](int row, int column) {
-            return grid->visualRect(grid->model()->index(row, column)).center();
+            return grid->cellRect(row, column).center();
         };
         // Narrow data: a column narrower than the default, still showing all.
         QVERIFY(grid->columnWidth(0) < ResultGrid::defaultColumnWidth);
@@ -595,23 +591,14 @@ private slots:
         form->StopFetch();
     }
 
-    // The view's row header costs per row: a large result joins the view
-    // in steps of bounded size, and the fill ends once all its rows show.
-    void aLargeResultJoinsTheViewInBoundedSteps() {
-        constexpr int total = 2 * FetchModel::maxRowsPerStep + 1000;
+    // A large result: the fill ends with every row in the grid.
+    void aLargeResultEndsWithAllItsRows() {
+        constexpr int total = 140000;
         connection->script("large", lettered({"A"}, total));
-        std::vector<int> steps;
-        connect(&model(), &QAbstractItemModel::rowsInserted, this,
-                [&steps](const QModelIndex&, int first, int last) {
-                    steps.push_back(last - first + 1);
-                });
         QCOMPARE(fill("large"), QString());
         QCOMPARE(model().rowCount(), total);
         QCOMPARE(cell(total - 1, 0), u"a%1"_s.arg(total));
         QCOMPARE(form->StringGrid1()->cornerText(), u"%1 / %1"_s.arg(total));
-        QVERIFY(steps.size() >= 3);
-        for (int step : steps)
-            QVERIFY2(step <= FetchModel::maxRowsPerStep, qPrintable(QString::number(step)));
     }
 
     // Rows added below the view repaint none of its cells; rows added
@@ -652,9 +639,7 @@ private slots:
         connection->script("q", lettered({"A", "B", "C"}, 3));
         QCOMPARE(fill("q"), QString());
         ResultGrid* grid = form->StringGrid1();
-        auto* selection = grid->selectionModel();
-        selection->select(QItemSelection(model().index(0, 1), model().index(1, 2)),
-                          QItemSelectionModel::ClearAndSelect);
+        grid->selectCells(0, 1, 1, 2);
         QCOMPARE(grid->selectedText(), u"b1\tc1\r\nb2\tc2\r\n"_s);
         grid->setFocus();
         QApplication::clipboard()->clear();
