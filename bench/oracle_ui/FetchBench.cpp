@@ -49,6 +49,7 @@
 #include <fstream>
 #include <sqlite3.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -183,6 +184,43 @@ double threadCpuMs() {
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+// The application, timing every event it delivers: the slowest since
+// resetSlowest() says which piece of work held the thread.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (depth_++ > 0) {
+            bool handled = QApplication::notify(receiver, event);
+            --depth_;
+            return handled;
+        }
+        const int type = event->type();
+        const char* name = receiver->metaObject()->className();
+        auto start = Clock::now();
+        double cpu = threadCpuMs();
+        bool handled = QApplication::notify(receiver, event);
+        double ms = msSince(start);
+        if (ms > slowestMs) {
+            slowestMs = ms;
+            slowestCpuMs = threadCpuMs() - cpu;
+            slowestType = type;
+            slowestReceiver = name;
+        }
+        --depth_;
+        return handled;
+    }
+    void resetSlowest() { slowestMs = slowestCpuMs = 0, slowestType = 0, slowestReceiver = ""; }
+
+    double slowestMs = 0;
+    double slowestCpuMs = 0;
+    int slowestType = 0;
+    std::string slowestReceiver;
+
+private:
+    int depth_ = 0;
+};
+
 struct Fill {
     double ms;
     double worstStallMs;
@@ -192,6 +230,18 @@ struct Fill {
     // The most the thread ran between two ticks: its longest stretch of
     // work, whatever the load.
     double longestRunMs;
+    // Of the worst gap: the times the thread gave up its processor
+    // (sleeping or waiting for a lock; one is the timer's own wait) and was
+    // taken off it, and when the gap ended after the fill's start.
+    long worstStallWaits;
+    long worstStallPreempted;
+    double worstStallAtMs;
+    // The longest event delivered during the fill: its time, the thread's
+    // processor time in it, its type and receiver.
+    double slowestEventMs;
+    double slowestEventCpuMs;
+    int slowestEventType;
+    std::string slowestEventReceiver;
     int batches;
     std::int64_t rows;
     double firstRowsMs; // until the grid has painted rows
@@ -204,6 +254,15 @@ Fill fill(Form2& form, const std::shared_ptr<Database>& database) {
     double worstStallRan = 0;
     double longestRun = 0;
     double tickCpu = threadCpuMs();
+    long worstWaits = 0, worstPreempted = 0;
+    double worstAt = 0;
+    auto switches = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return std::pair<long, long>(usage.ru_nvcsw, usage.ru_nivcsw);
+    };
+    std::pair<long, long> tickSwitches = switches();
+    auto start = Clock::now();
     QElapsedTimer tick;
     QTimer timer;
     timer.setInterval(5);
@@ -211,10 +270,15 @@ Fill fill(Form2& form, const std::shared_ptr<Database>& database) {
     QObject::connect(&timer, &QTimer::timeout, &form, [&] {
         double late = tick.nsecsElapsed() / 1e6 - 5.0;
         double cpu = threadCpuMs();
+        std::pair<long, long> now = switches();
         if (late > worstStall) {
             worstStall = late;
             worstStallRan = cpu - tickCpu;
+            worstWaits = now.first - tickSwitches.first;
+            worstPreempted = now.second - tickSwitches.second;
+            worstAt = msSince(start);
         }
+        tickSwitches = now;
         longestRun = std::max(longestRun, cpu - tickCpu);
         tickCpu = cpu;
         tick.restart();
@@ -226,7 +290,7 @@ Fill fill(Form2& form, const std::shared_ptr<Database>& database) {
                 std::fprintf(stderr, "fill failed: %s\n", failure.toUtf8().constData());
             ended = true;
         });
-    auto start = Clock::now();
+    start = Clock::now();
     double firstRows = -1;
     // Rows of this fill: the model has been reset for it.
     bool reset = false;
@@ -237,6 +301,8 @@ Fill fill(Form2& form, const std::shared_ptr<Database>& database) {
             firstRows = msSince(start);
     });
     form.StringGrid1()->viewport()->installEventFilter(&watch);
+    auto* application = static_cast<TimedApplication*>(QCoreApplication::instance());
+    application->resetSlowest();
     form.StartFetch(Query, database);
     tick.start();
     tickCpu = threadCpuMs();
@@ -249,6 +315,13 @@ Fill fill(Form2& form, const std::shared_ptr<Database>& database) {
                 worstStall,
                 worstStallRan,
                 longestRun,
+                worstWaits,
+                worstPreempted,
+                worstAt,
+                application->slowestMs,
+                application->slowestCpuMs,
+                application->slowestType,
+                application->slowestReceiver,
                 form.controller().appliedBatches(),
                 form.model().deliveredRows(),
                 firstRows};
@@ -323,7 +396,7 @@ int main(int argc, char* argv[]) {
         if (std::system(make.c_str()) != 0)
             return 1;
     }
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     tarnwick::fonts::registerSubstitutions();
 
     std::vector<double> bareTimes;
@@ -367,9 +440,13 @@ int main(int argc, char* argv[]) {
     double longestRun = 0;
     int maxBatches = 0;
     for (const Fill& f : fills) {
-        std::printf("fill: %.0f ms, worst timer lateness %.1f ms (the thread ran %.1f ms of "
-                    "it), longest run between ticks %.1f ms, %d batches\n",
-                    f.ms, f.worstStallMs, f.worstStallRanMs, f.longestRunMs, f.batches);
+        std::printf("fill: %.0f ms, worst timer lateness %.1f ms at %.0f ms (the thread ran %.1f "
+                    "ms of it, gave up its processor %ld times, was taken off it %ld times), "
+                    "longest run between ticks %.1f ms, %d batches; slowest event %.1f ms (ran "
+                    "%.1f ms), type %d to %s\n",
+                    f.ms, f.worstStallMs, f.worstStallAtMs, f.worstStallRanMs, f.worstStallWaits,
+                    f.worstStallPreempted, f.longestRunMs, f.batches, f.slowestEventMs,
+                    f.slowestEventCpuMs, f.slowestEventType, f.slowestEventReceiver.c_str());
         fillTimes.push_back(f.ms);
         worstStall = std::max(worstStall, f.worstStallMs);
         longestRun = std::max(longestRun, f.longestRunMs);
@@ -470,10 +547,15 @@ int main(int argc, char* argv[]) {
             first10.push_back(engineFirstRow(database10));
         engineFirst10 = median(first10);
         tenMillion = fill(form, database10);
-        std::printf("10M fill: %.0f ms, worst timer lateness %.1f ms (the thread ran %.1f ms of "
-                    "it), longest run between ticks %.1f ms, %d batches\n",
-                    tenMillion.ms, tenMillion.worstStallMs, tenMillion.worstStallRanMs,
-                    tenMillion.longestRunMs, tenMillion.batches);
+        std::printf("10M fill: %.0f ms, worst timer lateness %.1f ms at %.0f ms (the thread ran "
+                    "%.1f ms of it, gave up its processor %ld times, was taken off it %ld "
+                    "times), longest run between ticks %.1f ms, %d batches; slowest event %.1f ms "
+                    "(ran %.1f ms), type %d to %s\n",
+                    tenMillion.ms, tenMillion.worstStallMs, tenMillion.worstStallAtMs,
+                    tenMillion.worstStallRanMs, tenMillion.worstStallWaits,
+                    tenMillion.worstStallPreempted, tenMillion.longestRunMs, tenMillion.batches,
+                    tenMillion.slowestEventMs, tenMillion.slowestEventCpuMs,
+                    tenMillion.slowestEventType, tenMillion.slowestEventReceiver.c_str());
         fillWith(form, database10, "SELECT 1 FROM DUAL");
     }
 
