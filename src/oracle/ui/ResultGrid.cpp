@@ -57,6 +57,12 @@ ResultGrid::ResultGrid(FetchModel& model, QWidget* parent)
         repaintCells();
     });
     connect(header_, &QHeaderView::sectionCountChanged, this, &ResultGrid::updateGeometries);
+    // A double click on a column's line fits the column to its header and
+    // the rows in view.
+    connect(header_, &QHeaderView::sectionHandleDoubleClicked, this, [this](int column) {
+        setColumnWidth(column, std::max({header_->sectionSizeHint(column),
+                                         sizeHintForColumn(column), minimumFittedWidth}));
+    });
 
     rowHeader_ = new RowHeader(*this);
     // Rows as high as the text needs, not the style's roomier default.

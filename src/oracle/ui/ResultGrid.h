@@ -22,7 +22,8 @@
 // Columns start at the default width; once per result, when its first rows
 // arrive (or when a result without rows has ended), each column is sized to
 // fit its header and the rows in view, within 400 pixels. A cell whose text
-// is still cut shows the whole value as its tooltip.
+// is still cut shows the whole value as its tooltip. A double click on a
+// column's line fits that column to its header and the rows in view.
 // Thread: user-interface thread.
 #include "GridSelection.h"
 

@@ -228,6 +228,17 @@ private slots:
         QCOMPARE(grid->rowHeight(2), standard);
     }
 
+    // A double click on a column's line fits the column to what it shows.
+    void doubleClickOnAColumnLineFitsIt() {
+        QHeaderView* columns = grid->horizontalHeader();
+        grid->setColumnWidth(1, 300);
+        const int line = columns->sectionViewportPosition(1) + columns->sectionSize(1) - 1;
+        QTest::mouseDClick(columns->viewport(), Qt::LeftButton, {}, QPoint(line, 5));
+        const int width = grid->columnWidth(1);
+        QVERIFY2(width < 300, qPrintable(QString::number(width)));
+        QVERIFY(width > grid->fontMetrics().horizontalAdvance(u"r10c1"_s));
+    }
+
     // Tens of millions of rows cost the grid nothing per row: the count
     // takes no memory and no time in proportion, and the last row is one
     // key away.
