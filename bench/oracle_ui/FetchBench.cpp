@@ -498,8 +498,11 @@ int main(int argc, char* argv[]) {
 
     // 10. Memory given back, each time against the resident size just
     // before the million-row fill, with a small result in the grid.
-    auto settledRss = [] {
+    // The rows let go are freed on the releaser's thread: their memory is
+    // back once it is idle.
+    auto settledRss = [&] {
         QApplication::processEvents();
+        form.controller().releaser().waitIdle();
         return statusKb("VmRSS:");
     };
     auto showSmall = [&] {
@@ -539,6 +542,7 @@ int main(int argc, char* argv[]) {
 
     Fill tenMillion{};
     double engineFirst10 = 0;
+    double replacedSlowestMs = 0;
     if (path10 != "-") {
         auto database10 = std::make_shared<Database>(
             makeCallLock(), std::shared_ptr<EngineConnection>(openEngine(path10, "bench/bench")));
@@ -556,7 +560,14 @@ int main(int argc, char* argv[]) {
                     tenMillion.worstStallPreempted, tenMillion.longestRunMs, tenMillion.batches,
                     tenMillion.slowestEventMs, tenMillion.slowestEventCpuMs,
                     tenMillion.slowestEventType, tenMillion.slowestEventReceiver.c_str());
+        // A one-row result replaces the ten million rows: what letting them
+        // go costs the user-interface thread.
+        app.resetSlowest();
         fillWith(form, database10, "SELECT 1 FROM DUAL");
+        replacedSlowestMs = app.slowestMs;
+        std::printf("one row replacing the 10M rows: slowest event %.1f ms (ran %.1f ms), type %d "
+                    "to %s\n",
+                    app.slowestMs, app.slowestCpuMs, app.slowestType, app.slowestReceiver.c_str());
     }
 
     std::printf("EMP_BIG: %lld rows x 8 columns, %.1f MB of cell text (sqlite3_column_text)\n",
@@ -595,6 +606,9 @@ int main(int argc, char* argv[]) {
         line("worst lateness of a 5 ms timer, 10M fill", tenMillion.worstStallMs, "ms", 30);
         std::printf("%-46s %10.2f ms (no goal; the load adds the rest)\n",
                     "  longest run of the thread between ticks, 10M", tenMillion.longestRunMs);
+        // The window must answer as promptly when a result is let go as
+        // during a fill.
+        line("longest event, one row replacing the 10M rows", replacedSlowestMs, "ms", 30);
     }
     std::printf("long cells: %lld rows, two cells of 50,000 characters each; PageDown median "
                 "%.1f ms (the thread ran: median %.1f ms, worst %.1f ms)\n",

@@ -58,36 +58,55 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QStyledItemDelegate::initStyleOption(&cell, index);
     const QWidget* widget = cell.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
-    // Text of several lines, wrapped or elided elsewhere than at its end
-    // is left to the style's layout.
-    if (!cut(&cell) || cell.textElideMode != Qt::ElideRight ||
-        (cell.features & QStyleOptionViewItem::WrapText) ||
-        cell.text.contains(QChar::LineSeparator)) {
+    // Text of several lines, wrapped, elided elsewhere than at its end, or
+    // beside an icon or a check box is left to the style's layout.
+    const bool plain = cell.textElideMode == Qt::ElideRight &&
+                       !(cell.features &
+                         (QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
+                          QStyleOptionViewItem::HasDecoration)) &&
+                       !cell.text.contains(QChar::LineSeparator);
+    if (!plain) {
+        cut(&cell);
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
         return;
     }
-    // The style lays the text out and draws it without eliding it again.
+    // A single line: drawn here as the style draws it (its panel, the text
+    // inside the focus frame's margins, centred as the style centres a
+    // line), with the text shaped once. The style would lay it out once to
+    // place each of the item's parts and once more to draw it.
+    cut(&cell);
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    cell.text = elidedText(cell, cell.rect.width() - 2 * margin);
-    cell.textElideMode = Qt::ElideNone;
-    if (!(cell.state & QStyle::State_HasFocus)) {
-        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
-        return;
+    const QRect textRect = cell.rect.adjusted(margin, 0, -margin, 0);
+    const QString text = elidedText(cell, textRect.width());
+    const bool focused = cell.state & QStyle::State_HasFocus;
+    QRect framed;
+    if (focused) {
+        // The style frames the text; the whole value, wider than the cell,
+        // would have been framed across the cell's width.
+        framed = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &cell, widget);
+        framed.setLeft(cell.rect.left());
+        framed.setRight(cell.rect.right());
     }
-    // The style frames the text it is given; the whole value, wider than
-    // the cell, would have been framed across the cell's width.
-    QRect framed = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &cell, widget);
-    framed.setLeft(cell.rect.left());
-    framed.setRight(cell.rect.right());
-    cell.state &= ~QStyle::State_HasFocus;
-    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, widget);
+    QPalette::ColorGroup group =
+        cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(cell.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    const bool selected = cell.state & QStyle::State_Selected;
+    painter->save();
+    painter->setFont(cell.font);
+    painter->setPen(
+        cell.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(textRect, static_cast<int>(cell.displayAlignment) | Qt::TextSingleLine, text);
+    painter->restore();
+    if (!focused)
+        return;
     QStyleOptionFocusRect frame;
     frame.QStyleOption::operator=(cell);
     frame.rect = framed;
     frame.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-    frame.backgroundColor = cell.palette.color(
-        cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
-        cell.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+    frame.backgroundColor =
+        cell.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
     style->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, widget);
 }
 

@@ -1,6 +1,5 @@
 #include "FetchController.h"
 
-#include "AllocatorTuning.h"
 #include "Database.h"
 #include "FetchChannel.h"
 #include "FetchModel.h"
@@ -83,8 +82,7 @@ void FetchController::StartFetch(std::string statement, std::shared_ptr<Database
     channel_ = std::make_shared<FetchChannel>([this] { emit batchPosted(); });
     FetchState->store(1, std::memory_order_release);
     FetchRun run{lastRun_,   FetchStatement, database_,
-                 FetchState, channel_,       memoryBudget_ ? memoryBudget_ : defaultMemoryBudget(),
-                 trimWanted_};
+                 FetchState, channel_,       memoryBudget_ ? memoryBudget_ : defaultMemoryBudget()};
     thread_ = std::make_unique<WorkerThread>(
         workerStackSize, [run = std::move(run)]() mutable { FetchWorker(std::move(run)); });
 }
@@ -133,11 +131,10 @@ void FetchController::apply(FetchUpdate& update) {
     if (update.run != acceptedRun_)
         return;
     ++appliedBatches_;
-    // The earlier result's memory goes back on the worker, which reads the
-    // rows meanwhile; a worker that has ended leaves it to this thread.
-    if (update.header &&
-        model_.setHeader(std::move(update.header->names), std::move(update.header->raw)))
-        trimWanted_->store(true, std::memory_order_release);
+    // The earlier result's rows go on the releaser's thread.
+    if (update.header)
+        releaser_.release(
+            model_.setHeader(std::move(update.header->names), std::move(update.header->raw)));
     if (update.rowCount)
         model_.setRowCount(*update.rowCount);
     for (FetchRows& rows : update.rows)
@@ -149,9 +146,6 @@ void FetchController::apply(FetchUpdate& update) {
         emit budgetReached(*update.cutAt, update.progress ? update.progress->total : 0,
                            update.budget);
     }
-    if ((update.finished || update.failure) &&
-        trimWanted_->exchange(false, std::memory_order_acq_rel))
-        returnFreeMemory();
     if (update.failure) {
         QString text = QString::fromStdString(*update.failure);
         emit fillEnded(text.isEmpty() ? u"エラー"_s : text);

@@ -14,6 +14,8 @@
 // Thread: user-interface thread for every member function; the worker only
 // emits batchPosted() (queued to the user-interface thread) and writes
 // FetchState.
+#include "MemoryReleaser.h"
+
 #include <QObject>
 #include <atomic>
 #include <chrono>
@@ -64,6 +66,9 @@ public:
     const std::string& statement() const { return FetchStatement; }
     // Batches of the latest run applied so far.
     int appliedBatches() const { return appliedBatches_; }
+    // Lets go of rows the grid no longer shows, on the releaser's thread.
+    void releaseRows(std::vector<FetchRows> rows) { releaser_.release(std::move(rows)); }
+    MemoryReleaser& releaser() { return releaser_; }
 
 signals:
     // Emitted by the worker, once per posted batch.
@@ -84,19 +89,17 @@ private:
 
     FetchModel& model_;
     std::shared_ptr<std::atomic<int>> FetchState = std::make_shared<std::atomic<int>>(0);
-    // The grid has let a result go and its memory waits to be given back.
-    std::shared_ptr<std::atomic<bool>> trimWanted_ = std::make_shared<std::atomic<bool>>(false);
     std::chrono::milliseconds stopTimeout_{3000};
     std::string FetchStatement;
     std::uint64_t lastRun_ = 0;
     // Batches of this run are applied; 0 accepts none.
     std::uint64_t acceptedRun_ = 0;
     int appliedBatches_ = 0;
-    // The latest run is complete; fillEnded() waits for the view's rows.
     std::size_t memoryBudget_ = 0;
     std::shared_ptr<Database> database_;
     std::shared_ptr<FetchChannel> channel_;
     std::unique_ptr<WorkerThread> thread_;
+    MemoryReleaser releaser_;
 };
 
 } // namespace tarnwick::oracle::ui

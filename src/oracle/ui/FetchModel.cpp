@@ -1,6 +1,5 @@
 #include "FetchModel.h"
 
-#include "AllocatorTuning.h"
 #include "Cp932.h"
 #include "Sjis.h"
 
@@ -152,13 +151,13 @@ Qt::ItemFlags FetchModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-bool FetchModel::setHeader(std::vector<std::string> names, std::vector<bool> raw) {
+std::vector<FetchRows> FetchModel::setHeader(std::vector<std::string> names,
+                                             std::vector<bool> raw) {
     beginResetModel();
     names_ = std::move(names);
     raw_ = std::move(raw);
-    bool released = !batches_.empty();
-    batches_.clear();
-    batches_.shrink_to_fit();
+    std::vector<FetchRows> released;
+    released.swap(batches_);
     delivered_ = 0;
     numbered_ = false;
     rows_ = 1;
@@ -210,17 +209,18 @@ void FetchModel::keepRows(std::int64_t rows) {
     }
 }
 
-void FetchModel::release() {
+std::vector<FetchRows> FetchModel::release() {
     beginResetModel();
     std::vector<std::string>().swap(names_);
     std::vector<bool>().swap(raw_);
-    std::vector<FetchRows>().swap(batches_);
+    std::vector<FetchRows> released;
+    released.swap(batches_);
     delivered_ = 0;
     numbered_ = false;
     rows_ = 0;
     endResetModel();
     setProgress(QString());
-    returnFreeMemory();
+    return released;
 }
 
 std::size_t FetchModel::memoryUse() const {

@@ -47,18 +47,18 @@ public:
     // The set the names and text cells of the next fill are in (the
     // session's).
     void setEncoding(const TextEncoding& encoding) { encoding_ = encoding; }
-    // Returns whether rows of an earlier result were let go: their memory
-    // is free but not yet given back to the system (returnFreeMemory()),
-    // which the caller arranges off this thread where it can.
-    bool setHeader(std::vector<std::string> names, std::vector<bool> raw);
+    // Returns the rows of the earlier result, for the caller to let go of
+    // off this thread (MemoryReleaser).
+    [[nodiscard]] std::vector<FetchRows> setHeader(std::vector<std::string> names,
+                                                   std::vector<bool> raw);
     void setRowCount(std::int64_t total);
     void appendRows(FetchRows rows);
     void setProgress(const QString& text);
     // Shrinks the grid to its first `rows` rows (at least one).
     void keepRows(std::int64_t rows);
-    // No columns, no rows, no progress text; the memory of the rows goes
-    // back to the system.
-    void release();
+    // No columns, no rows, no progress text. Returns the rows, for the
+    // caller to let go of off this thread.
+    [[nodiscard]] std::vector<FetchRows> release();
 
     QString progress() const { return progress_; }
     // The whole value, as copied.

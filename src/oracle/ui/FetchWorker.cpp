@@ -100,14 +100,6 @@ private:
     Clock::time_point lastFlush_ = Clock::now();
 };
 
-// Gives free memory back to the system when the user-interface thread asked
-// for it.
-void takeTrimRequest(FetchRun& run) {
-    if (run.trimWanted && run.trimWanted->load(std::memory_order_relaxed) &&
-        run.trimWanted->exchange(false, std::memory_order_acq_rel))
-        tarnwick::returnFreeMemory();
-}
-
 void fill(FetchRun& run, Batcher& out) {
     using Stage = FetchProgress::Stage;
     out.pending().progress = FetchProgress{Stage::Opening, 0, 0};
@@ -159,7 +151,6 @@ void fill(FetchRun& run, Batcher& out) {
             if (!out.flush())
                 return;
         } else if (read % clockStride == 0) {
-            takeTrimRequest(run);
             out.pending().rowCount = read;
             out.pending().progress = FetchProgress{Stage::Counting, read, 0};
             out.flushIfDue();
@@ -191,11 +182,8 @@ void FetchWorker(FetchRun run) {
         // state says idle.
     }
     // Their memory goes back unless a stop waits for this worker.
-    if (run.state->load(std::memory_order_acquire) != 2) {
-        if (run.trimWanted)
-            run.trimWanted->store(false, std::memory_order_release);
+    if (run.state->load(std::memory_order_acquire) != 2)
         tarnwick::returnFreeMemory();
-    }
     FetchRun finished = std::move(run);
     std::shared_ptr<std::atomic<int>> state = finished.state;
     finished.database.reset();

@@ -9,8 +9,7 @@
 // each row, and while it waits for a free batch slot; a stop, a failure or
 // the end of the result ends it, and setting `state` to 0 is its last
 // action.
-// A request to give free memory back (trimWanted) is taken between rows and
-// at the end of a complete fill.
+// Free memory goes back to the system at the end of a fill it did not stop.
 // The rows sent never take more of the grid's model than `memoryBudget`
 // (FetchModel::memoryUse()): before a row would pass it the fill ends with
 // the rows sent so far (FetchUpdate::cutAt).
@@ -37,11 +36,6 @@ struct FetchRun {
     std::shared_ptr<std::atomic<int>> state;
     std::shared_ptr<FetchChannel> channel;
     std::size_t memoryBudget = SIZE_MAX; // bytes of the grid's model
-    // Set by the user-interface thread when the grid has let an earlier
-    // result go: the worker gives the free memory back to the system
-    // (returnFreeMemory(), which takes tens of milliseconds after a large
-    // result) and clears it. Shared by all runs of one controller.
-    std::shared_ptr<std::atomic<bool>> trimWanted;
 };
 
 void FetchWorker(FetchRun run);

@@ -69,7 +69,7 @@ void Form2::FormResize() {
 
 void Form2::FormClose() {
     StopFetch();
-    model_->release();
+    controller_->releaseRows(model_->release());
 }
 
 void Form2::fillEnded(const QString& failure) {

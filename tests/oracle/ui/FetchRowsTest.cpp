@@ -1,7 +1,9 @@
 #include "DatabaseError.h"
 #include "FetchRowsBuilder.h"
+#include "MemoryReleaser.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace tarnwick::oracle;
 using namespace tarnwick::oracle::ui;
@@ -69,4 +71,38 @@ TEST(FetchRows, KeepsEveryCellKindAndLengthAcrossRowsAndBatches) {
 TEST(FetchRows, RowOfTheWrongWidthIsAnError) {
     FetchRowsBuilder builder({false, false});
     EXPECT_THROW(builder.addRow(row({{ValueKind::Text, "a"}})), DatabaseError);
+}
+
+// Rows handed over from several threads at once are all let go; a releaser
+// destroyed with rows still queued lets go of them before it ends (the
+// sanitizer build's leak check would see any left behind).
+TEST(MemoryReleaser, LetsGoOfEveryRowHandedOver) {
+    auto batch = [](int count) {
+        FetchRowsBuilder builder({false});
+        std::string text(1000, 'x');
+        for (int k = 0; k <= count; ++k)
+            builder.addRow(row({{ValueKind::Text, text}}));
+        std::vector<FetchRows> batches;
+        batches.push_back(builder.take());
+        return batches;
+    };
+    {
+        MemoryReleaser releaser;
+        std::vector<std::thread> senders;
+        for (int t = 0; t < 3; ++t)
+            senders.emplace_back([&] {
+                for (int k = 0; k < 20; ++k)
+                    releaser.release(batch(k));
+            });
+        for (std::thread& sender : senders)
+            sender.join();
+        releaser.waitIdle();
+        releaser.release({});
+        releaser.waitIdle();
+    }
+    {
+        MemoryReleaser releaser;
+        for (int k = 0; k < 50; ++k)
+            releaser.release(batch(k));
+    }
 }

@@ -309,9 +309,11 @@ private slots:
         grid->selectCells(0, 0, 0, 1);
         QCOMPARE(grid->selectedText(), u"1\t"_s + whole + u"\r\n"_s);
 
-        // The delegate draws a cut cell's text itself: it looks as the
-        // style draws the whole value, selected or not.
-        for (bool selected : {false, true}) {
+        // The delegate draws a cell's text itself: it looks as the style
+        // draws the whole value, selected or not, current or not, cut or
+        // short.
+        for (int state = 0; state < 4; ++state) {
+            const bool selected = state & 1, focused = state & 2;
             QStyleOptionViewItem option;
             option.initFrom(grid);
             option.widget = grid;
@@ -320,7 +322,9 @@ private slots:
             option.textElideMode = Qt::ElideRight;
             option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
             option.showDecorationSelected = true;
-            option.state |= QStyle::State_Active | QStyle::State_HasFocus;
+            option.state |= QStyle::State_Active;
+            if (focused)
+                option.state |= QStyle::State_HasFocus;
             if (selected)
                 option.state |= QStyle::State_Selected;
             auto paint = [&](const QAbstractItemDelegate& painter, const QModelIndex& index) {
@@ -331,10 +335,12 @@ private slots:
                 return image;
             };
             // The model's text of the first 512 characters is cut too.
-            QStandardItemModel plain(1, 1);
+            QStandardItemModel plain(2, 1);
             plain.setData(plain.index(0, 0), whole.left(400));
+            plain.setData(plain.index(1, 0), u"short"_s);
             QStyledItemDelegate standard;
             QVERIFY(paint(delegate, model().index(0, 1)) == paint(standard, plain.index(0, 0)));
+            QVERIFY(paint(delegate, model().index(1, 1)) == paint(standard, plain.index(1, 0)));
         }
     }
 
@@ -615,7 +621,7 @@ private slots:
         QFETCH(int, to);
         QFETCH(bool, painted);
         form->show();
-        model().setHeader({"A", "B"}, {false, false});
+        (void)model().setHeader({"A", "B"}, {false, false});
         model().setRowCount(from);
         QTRY_COMPARE(model().rowCount(), from);
         QWidget* viewport = form->StringGrid1()->viewport();

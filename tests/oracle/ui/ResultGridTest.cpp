@@ -47,7 +47,7 @@ class ResultGridTest : public QObject {
         std::vector<std::string> names;
         for (int column = 0; column < columnCount; ++column)
             names.push_back("C" + std::to_string(column));
-        model->setHeader(names, std::vector<bool>(columnCount, false));
+        (void)model->setHeader(names, std::vector<bool>(columnCount, false));
         FetchRowsBuilder builder(std::vector<bool>(columnCount, false));
         std::vector<std::string> texts(columnCount);
         std::vector<CellView> cells(columnCount);
