@@ -2,8 +2,8 @@
 
 namespace tarnwick::oracle::ui {
 
-FetchRows::FetchRows(std::int64_t firstRow, int fieldCount, std::string bytes,
-                     std::vector<std::uint32_t> rowStarts)
+FetchRows::FetchRows(std::int64_t firstRow, int fieldCount, MappedBuffer bytes,
+                     MappedBuffer rowStarts)
     : firstRow_(firstRow), fieldCount_(fieldCount), bytes_(std::move(bytes)),
       rowStarts_(std::move(rowStarts)) {}
 
@@ -11,7 +11,9 @@ StoredCell FetchRows::cell(std::int64_t row, int field) const {
     if (row < 0 || row >= rowCount() || field < 0 || field >= fieldCount_)
         return {};
     const auto* data = reinterpret_cast<const unsigned char*>(bytes_.data());
-    std::size_t at = rowStarts_[static_cast<std::size_t>(row)];
+    // The mapping starts on a page: the starts are aligned.
+    std::size_t at =
+        reinterpret_cast<const std::uint32_t*>(rowStarts_.data())[static_cast<std::size_t>(row)];
     for (int k = 0;; ++k) {
         auto kind = static_cast<CellKind>(data[at++]);
         std::size_t length = 0;
@@ -30,7 +32,7 @@ StoredCell FetchRows::cell(std::int64_t row, int field) const {
 }
 
 std::size_t FetchRows::storedBytes() const {
-    return bytes_.capacity() + rowStarts_.capacity() * sizeof(std::uint32_t);
+    return bytes_.capacity() + rowStarts_.capacity();
 }
 
 } // namespace tarnwick::oracle::ui

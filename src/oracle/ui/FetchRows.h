@@ -3,13 +3,14 @@
 // every cell as a kind byte, then (for cells with bytes) a length in 7-bit
 // groups and the bytes; one start offset per row. Dates keep their date part
 // only, since the grid never shows the time. Cells become text only when the
-// grid paints them (FetchModel).
+// grid paints them (FetchModel). Both live in mappings of their own
+// (MappedBuffer), so letting a result go gives its memory straight back.
 // Thread: built on the worker (FetchRowsBuilder), then handed over and read
 // on the user-interface thread only; never shared by two threads at once.
+#include "MappedBuffer.h"
+
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace tarnwick::oracle::ui {
 
@@ -31,12 +32,14 @@ struct StoredCell {
 class FetchRows {
 public:
     FetchRows() = default;
-    FetchRows(std::int64_t firstRow, int fieldCount, std::string bytes,
-              std::vector<std::uint32_t> rowStarts);
+    // rowStarts holds one std::uint32_t a row.
+    FetchRows(std::int64_t firstRow, int fieldCount, MappedBuffer bytes, MappedBuffer rowStarts);
 
     // 0-based index of the first row in the whole result.
     std::int64_t firstRow() const { return firstRow_; }
-    std::int64_t rowCount() const { return static_cast<std::int64_t>(rowStarts_.size()); }
+    std::int64_t rowCount() const {
+        return static_cast<std::int64_t>(rowStarts_.size() / sizeof(std::uint32_t));
+    }
     std::int64_t endRow() const { return firstRow_ + rowCount(); }
     // Row `row` counted from firstRow(), field `field`.
     StoredCell cell(std::int64_t row, int field) const;
@@ -46,8 +49,8 @@ public:
 private:
     std::int64_t firstRow_ = 0;
     int fieldCount_ = 0;
-    std::string bytes_;
-    std::vector<std::uint32_t> rowStarts_;
+    MappedBuffer bytes_;
+    MappedBuffer rowStarts_;
 };
 
 } // namespace tarnwick::oracle::ui

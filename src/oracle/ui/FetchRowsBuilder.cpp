@@ -45,7 +45,10 @@ void FetchRowsBuilder::addRow(const std::vector<CellView>& cells) {
     for (const CellView& cell : cells)
         most += 6 + cell.bytes.size();
     std::size_t at = bytes_.size();
-    rowStarts_.push_back(static_cast<std::uint32_t>(at));
+    const auto start = static_cast<std::uint32_t>(at);
+    const std::size_t starts = rowStarts_.size();
+    rowStarts_.resize(starts + sizeof start);
+    std::memcpy(rowStarts_.data() + starts, &start, sizeof start);
     bytes_.resize(at + most);
     char* out = bytes_.data() + at;
     char* const first = out;
@@ -76,29 +79,23 @@ std::size_t FetchRowsBuilder::storedBoundWith(const std::vector<CellView>& cells
     std::size_t bytes = bytes_.size();
     for (const CellView& cell : cells)
         bytes += 6 + cell.bytes.size();
-    // take() keeps a buffer with at most an eighth and a page of slack.
-    return bytes + bytes / 8 + 4096 + (rowStarts_.size() + 1) * sizeof(std::uint32_t);
+    // take() keeps each buffer with less than a page of slack.
+    return bytes + 4096 + rowStarts_.size() + sizeof(std::uint32_t) + 4096;
 }
 
 FetchRows FetchRowsBuilder::take() {
-    std::size_t used = bytes_.size();
-    std::string bytes;
-    // A buffer with little slack is handed over as it is; one grown far
-    // past its use is copied to its size, so kept rows carry at most about
-    // an eighth more than their bytes.
-    if (bytes_.capacity() <= used + used / 8 + 4096) {
-        bytes = std::move(bytes_);
-        bytes_ = std::string();
-    } else {
-        bytes.assign(bytes_);
-        bytes_.clear();
-    }
+    const std::size_t used = bytes_.size();
+    const std::size_t starts = rowStarts_.size();
+    bytes_.shrinkToFit();
+    rowStarts_.shrinkToFit();
+    FetchRows rows(nextRow_, static_cast<int>(raw_.size()), std::move(bytes_),
+                   std::move(rowStarts_));
+    nextRow_ += rows.rowCount();
     // The next batch is likely about as large.
+    bytes_ = MappedBuffer();
+    rowStarts_ = MappedBuffer();
     bytes_.reserve(used + used / 16);
-    FetchRows rows(nextRow_, static_cast<int>(raw_.size()), std::move(bytes),
-                   std::vector<std::uint32_t>(rowStarts_));
-    nextRow_ += static_cast<std::int64_t>(rowStarts_.size());
-    rowStarts_.clear();
+    rowStarts_.reserve(starts + starts / 16);
     return rows;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Collects rows read from a result set into the compact form of FetchRows.
-// take() hands its byte buffer over when it has little slack (the next one
-// is reserved at the last batch's size) and copies it to its size otherwise,
-// so the rows kept by the grid carry at most about an eighth of slack.
+// take() hands its buffers over with the pages past their use given back
+// (the next ones are reserved at the last batch's size), so the rows kept by
+// the grid carry less than a page of slack a buffer.
 // Thread: the worker that owns it.
 #include "FetchRows.h"
 #include "Value.h"
@@ -18,8 +18,10 @@ public:
 
     // Appends one row; cells holds one view per field.
     void addRow(const std::vector<CellView>& cells);
-    bool empty() const { return rowStarts_.empty(); }
-    std::int64_t rows() const { return static_cast<std::int64_t>(rowStarts_.size()); }
+    bool empty() const { return rowStarts_.size() == 0; }
+    std::int64_t rows() const {
+        return static_cast<std::int64_t>(rowStarts_.size() / sizeof(std::uint32_t));
+    }
     // At most what the FetchRows of the next take() will hold
     // (FetchRows::storedBytes()) once `cells` is added as a row.
     std::size_t storedBoundWith(const std::vector<CellView>& cells) const;
@@ -30,8 +32,9 @@ public:
 private:
     std::vector<bool> raw_;
     std::int64_t nextRow_ = 0;
-    std::string bytes_;
-    std::vector<std::uint32_t> rowStarts_;
+    MappedBuffer bytes_;
+    // One std::uint32_t a row.
+    MappedBuffer rowStarts_;
 };
 
 } // namespace tarnwick::oracle::ui

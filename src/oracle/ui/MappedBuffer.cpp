@@ -1,0 +1,78 @@
+#include "MappedBuffer.h"
+
+#include <algorithm>
+#include <new>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
+
+namespace tarnwick::oracle::ui {
+
+namespace {
+
+std::size_t pageSize() {
+    static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+std::size_t wholePages(std::size_t bytes) {
+    const std::size_t page = pageSize();
+    return (bytes + page - 1) / page * page;
+}
+
+} // namespace
+
+MappedBuffer::~MappedBuffer() {
+    if (data_)
+        munmap(data_, capacity_);
+}
+
+MappedBuffer::MappedBuffer(MappedBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+MappedBuffer& MappedBuffer::operator=(MappedBuffer&& other) noexcept {
+    if (this != &other) {
+        if (data_)
+            munmap(data_, capacity_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+void MappedBuffer::reserve(std::size_t bytes) {
+    if (bytes <= capacity_)
+        return;
+    const std::size_t wanted = wholePages(bytes);
+    void* mapped =
+        data_ ? mremap(data_, capacity_, wanted, MREMAP_MAYMOVE)
+              : mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    data_ = static_cast<char*>(mapped);
+    capacity_ = wanted;
+}
+
+void MappedBuffer::resize(std::size_t bytes) {
+    if (bytes > capacity_)
+        reserve(std::max(bytes, capacity_ + capacity_ / 2));
+    size_ = bytes;
+}
+
+void MappedBuffer::shrinkToFit() {
+    if (!data_)
+        return;
+    if (size_ == 0) {
+        munmap(data_, capacity_);
+        data_ = nullptr;
+        capacity_ = 0;
+        return;
+    }
+    const std::size_t kept = wholePages(size_);
+    if (kept < capacity_ && munmap(data_ + kept, capacity_ - kept) == 0)
+        capacity_ = kept;
+}
+
+} // namespace tarnwick::oracle::ui
