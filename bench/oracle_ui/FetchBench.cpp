@@ -415,7 +415,8 @@ int main(int argc, char* argv[]) {
     std::vector<double> engineFirst;
     for (int k = 0; k < 3; ++k)
         engineFirst.push_back(engineFirstRow(database));
-    // What the result worker does when a fill ends.
+    // A clean start: what the runs above freed goes back, so the fills'
+    // memory figures count their own memory only.
     tarnwick::returnFreeMemory();
 
     Form2 form;

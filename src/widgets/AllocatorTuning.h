@@ -8,21 +8,22 @@
 // (freed blocks are reused; the heap's top is given back past 128 MiB).
 //
 // The first use of fresh heap memory still faults it in page by page (about
-// 10 µs a page on some virtual machines: 30 ms for the 8 MB a million-row
-// grid header needs). So the heap grows in 64 MiB steps of address space and
-// the first step is offered transparent huge pages, which fault in 2 MiB at a
-// time where the system grants them on request (elsewhere the request is
+// 10 µs a page on some virtual machines: 30 ms for 8 MB). So the heap grows
+// in 64 MiB steps of address space and the first step is offered transparent huge pages, which
+// fault in 2 MiB at a time where the system grants them on request (elsewhere the request is
 // refused and the heap keeps small pages).
 //
 // The program's memory policy, here and nowhere else: every block lives in
-// the heap, the large ones included (nothing maps memory of its own; the
-// rows a result keeps are heap chunks too). Memory stays with the process
-// for reuse while it works, and goes back to the system at two moments that
-// let go of much of it at once: when the result worker ends a fill it did
-// not stop, and when the result grid lets a result go (replaced by the next
-// one, or its window closed). Both call returnFreeMemory().
+// the heap, the large ones included, and stays with the process for reuse
+// (the heap's top is given back past 128 MiB). The one exception is the
+// rows a result keeps, which can reach gigabytes and are let go of all at
+// once: they live in mappings of their own (MappedBuffer) that go back to
+// the system as soon as the rows go, on the thread that lets them go,
+// without taking the heap's locks; a trim of the whole heap
+// (returnFreeMemory()) holds those locks for tens of milliseconds and would
+// stop every other thread's allocations meanwhile.
 // Thread: tuneAllocatorForLargeTexts() once at the start of main(), before
-// other threads start; returnFreeMemory() on any thread.
+// other threads start; returnFreeMemory() on any thread (measurements).
 namespace tarnwick {
 
 void tuneAllocatorForLargeTexts();

@@ -1,6 +1,5 @@
 #include "FetchWorker.h"
 
-#include "AllocatorTuning.h"
 #include "CommandGuard.h"
 #include "FetchChannel.h"
 #include "FetchRowsBuilder.h"
@@ -181,9 +180,6 @@ void FetchWorker(FetchRun run) {
         // The result set and the batcher are released here, before the
         // state says idle.
     }
-    // Their memory goes back unless a stop waits for this worker.
-    if (run.state->load(std::memory_order_acquire) != 2)
-        tarnwick::returnFreeMemory();
     FetchRun finished = std::move(run);
     std::shared_ptr<std::atomic<int>> state = finished.state;
     finished.database.reset();

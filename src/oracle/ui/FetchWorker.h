@@ -9,7 +9,6 @@
 // each row, and while it waits for a free batch slot; a stop, a failure or
 // the end of the result ends it, and setting `state` to 0 is its last
 // action.
-// Free memory goes back to the system at the end of a fill it did not stop.
 // The rows sent never take more of the grid's model than `memoryBudget`
 // (FetchModel::memoryUse()): before a row would pass it the fill ends with
 // the rows sent so far (FetchUpdate::cutAt).

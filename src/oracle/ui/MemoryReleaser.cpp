@@ -1,7 +1,5 @@
 #include "MemoryReleaser.h"
 
-#include "AllocatorTuning.h"
-
 namespace tarnwick::oracle::ui {
 
 MemoryReleaser::~MemoryReleaser() {
@@ -42,7 +40,6 @@ void MemoryReleaser::run() {
         busy_ = true;
         guard.unlock();
         taken.clear();
-        returnFreeMemory();
         guard.lock();
         busy_ = false;
         changed_.notify_all();

@@ -1,10 +1,8 @@
 #pragma once
 // Lets go of a result's rows away from the user-interface thread: rows
-// handed to release() are destroyed on the releaser's own thread, and the
-// free memory then goes back to the system (returnFreeMemory()). Freeing
-// ten million rows and giving their pages back takes tens of milliseconds,
-// which the user-interface thread would spend, or spend waiting on the
-// allocator's locks while another thread gives memory back.
+// handed to release() are destroyed on the releaser's own thread, where
+// their mappings go back to the system. Unmapping the pages of ten million
+// rows takes tens of milliseconds the user-interface thread would spend.
 // The thread starts with the first release() and ends with the object,
 // after it has let go of everything handed to it.
 // Thread: release() and waitIdle() on any thread; the destructor on any
