@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
+#include <cmath>
 
 namespace tarnwick::oracle::ui {
 
@@ -50,6 +51,25 @@ void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
 
 QString CellDelegate::elidedText(const QStyleOptionViewItem& option, int width) {
     return option.fontMetrics.elidedText(option.text, option.textElideMode, width);
+}
+
+int CellDelegate::widthHint(const QStyleOptionViewItem& option, const QModelIndex& index,
+                            int limit) const {
+    QStyleOptionViewItem cell = option;
+    QStyledItemDelegate::initStyleOption(&cell, index);
+    if (cell.features & (QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
+                         QStyleOptionViewItem::HasDecoration) ||
+        cell.text.contains(QChar::LineSeparator))
+        return sizeHint(option, index).width();
+    const QWidget* widget = cell.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1);
+    // More than the limit shows: the text is measured no further.
+    const qsizetype kept = coveringLength(cell.text, cell.fontMetrics, limit);
+    if (kept < cell.text.size())
+        return limit + margins + 1;
+    return static_cast<int>(std::ceil(QFontMetricsF(cell.font).horizontalAdvance(cell.text))) +
+           margins;
 }
 
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -34,6 +34,11 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // The width a cell needs to show the item whole, as sizeHint() gives
+    // it, but measuring a single line of text directly rather than through
+    // the style's layout, and at most what `limit` pixels show of a long
+    // one (more is then reported).
+    int widthHint(const QStyleOptionViewItem& option, const QModelIndex& index, int limit) const;
     // The text paint() hands the style for a cut cell whose text area is
     // `width` pixels wide.
     static QString elidedText(const QStyleOptionViewItem& option, int width);

@@ -27,6 +27,8 @@ namespace {
 constexpr int gridLine = 1;
 constexpr int autoScrollMs = 50;
 constexpr int autoScrollPixels = 20;
+// The widest a double click on a column's line makes the column.
+constexpr int maximumFitOnRequest = 4000;
 } // namespace
 
 ResultGrid::ResultGrid(FetchModel& model, QWidget* parent)
@@ -60,8 +62,9 @@ ResultGrid::ResultGrid(FetchModel& model, QWidget* parent)
     // A double click on a column's line fits the column to its header and
     // the rows in view.
     connect(header_, &QHeaderView::sectionHandleDoubleClicked, this, [this](int column) {
-        setColumnWidth(column, std::max({header_->sectionSizeHint(column),
-                                         sizeHintForColumn(column), minimumFittedWidth}));
+        setColumnWidth(
+            column, std::max({header_->sectionSizeHint(column),
+                              sizeHintForColumn(column, maximumFitOnRequest), minimumFittedWidth}));
     });
 
     rowHeader_ = new RowHeader(*this);
@@ -407,7 +410,7 @@ bool ResultGrid::viewportEvent(QEvent* event) {
     return true;
 }
 
-int ResultGrid::sizeHintForColumn(int column) const {
+int ResultGrid::sizeHintForColumn(int column, int limit) const {
     // The rows that have arrived of those in view, never more than a
     // screenful.
     const int rows =
@@ -415,7 +418,7 @@ int ResultGrid::sizeHintForColumn(int column) const {
     const QStyleOptionViewItem option = cellOption();
     int width = 0, top = 0;
     for (int row = topRow_; row < rows && top < viewport()->height(); ++row) {
-        width = std::max(width, delegate_->sizeHint(option, model_.index(row, column)).width());
+        width = std::max(width, delegate_->widthHint(option, model_.index(row, column), limit));
         top += rowHeight(row);
     }
     return width + gridLine;
@@ -426,7 +429,8 @@ void ResultGrid::fitColumnsOnce() {
         return;
     columnsFitted_ = true;
     for (int column = 0; column < model_.columnCount(); ++column) {
-        int width = std::max(header_->sectionSizeHint(column), sizeHintForColumn(column));
+        int width = std::max(header_->sectionSizeHint(column),
+                             sizeHintForColumn(column, maximumFittedWidth));
         setColumnWidth(column, std::clamp(width, minimumFittedWidth, maximumFittedWidth));
     }
 }
@@ -442,7 +446,8 @@ QString ResultGrid::toolTipAt(const QPoint& pos) const {
     QString modelTip = model_.data(index, Qt::ToolTipRole).toString();
     if (!modelTip.isEmpty())
         return modelTip;
-    if (delegate_->sizeHint(cellOption(), index).width() <= columnWidth(column))
+    const int width = columnWidth(column);
+    if (delegate_->widthHint(cellOption(), index, width) <= width)
         return {};
     return model_.cellText(row, column);
 }

@@ -126,7 +126,9 @@ private:
     void moveCurrent(GridCell cell, bool extend);
     void autoScroll();
     QStyleOptionViewItem cellOption() const;
-    int sizeHintForColumn(int column) const;
+    // The width the column's cells in view need, measured no further than
+    // `limit` pixels.
+    int sizeHintForColumn(int column, int limit) const;
     void showProgress(const QString& text);
     void fitCornerText(const QString& text);
     void repaintCells();

@@ -342,6 +342,21 @@ private slots:
             QVERIFY(paint(delegate, model().index(0, 1)) == paint(standard, plain.index(0, 0)));
             QVERIFY(paint(delegate, model().index(1, 1)) == paint(standard, plain.index(1, 0)));
         }
+        // The width a cell needs, measured directly, is the style's; a long
+        // value measured only as far as asked is reported wider than that.
+        QStyleOptionViewItem sizing;
+        sizing.initFrom(grid);
+        sizing.widget = grid;
+        sizing.rect = QRect(); // a size hint measures the whole text
+        sizing.textElideMode = Qt::ElideRight;
+        sizing.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 2; ++column) {
+                QModelIndex index = model().index(row, column);
+                QCOMPARE(delegate.widthHint(sizing, index, 100000),
+                         delegate.sizeHint(sizing, index).width());
+            }
+        QVERIFY(delegate.widthHint(sizing, model().index(0, 1), 300) > 300);
     }
 
     // A stop at each of the worker's checks: the grid keeps exactly what it
