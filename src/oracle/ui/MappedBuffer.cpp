@@ -1,6 +1,7 @@
 #include "MappedBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -45,12 +46,20 @@ MappedBuffer& MappedBuffer::operator=(MappedBuffer&& other) noexcept {
 void MappedBuffer::reserve(std::size_t bytes) {
     if (bytes <= capacity_)
         return;
+    // A new mapping and a copy rather than mremap(), which moves pages
+    // behind the back of tools that track memory by its mappings (the
+    // thread sanitizer would take the moved bytes for another thread's).
+    // A result's buffers are reserved at about their final size, so growth
+    // is rare.
     const std::size_t wanted = wholePages(bytes);
     void* mapped =
-        data_ ? mremap(data_, capacity_, wanted, MREMAP_MAYMOVE)
-              : mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
+    if (data_) {
+        std::memcpy(mapped, data_, size_);
+        munmap(data_, capacity_);
+    }
     data_ = static_cast<char*>(mapped);
     capacity_ = wanted;
 }

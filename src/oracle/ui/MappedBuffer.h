@@ -1,9 +1,9 @@
 #pragma once
 // A growable byte buffer in a memory mapping of its own. Freeing it gives
 // its pages straight back to the system, on whichever thread frees it,
-// without taking the allocator's locks or trimming a heap; it grows and
-// shrinks by remapping its pages, never by copying its bytes. For the large
-// buffers of result rows: a mapping costs at least a page and a system call.
+// without taking the allocator's locks or trimming a heap; it shrinks by
+// giving back the pages past its use. For the large buffers of result rows:
+// a mapping costs at least a page and a system call.
 // Thread: any, one at a time (a plain value; movable, not copyable).
 #include <cstddef>
 
@@ -27,8 +27,9 @@ public:
     // Maps at least `bytes` in all. Throws std::bad_alloc when the system
     // refuses.
     void reserve(std::size_t bytes);
-    // Sets the size, the mapping growing by half again as needed. Bytes
-    // past the old size are zero on pages never written, else unspecified.
+    // Sets the size, the mapping growing by half again as needed (into a
+    // new mapping, the bytes copied). Bytes past the old size are
+    // unspecified.
     void resize(std::size_t bytes);
     void clear() { size_ = 0; }
     // Gives back the whole pages past the size (all of them when empty).
