@@ -3,6 +3,7 @@
 #include "Cp932.h"
 #include "DatabaseError.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarnwick::oracle::ui {
@@ -94,7 +95,7 @@ FetchRows FetchRowsBuilder::take() {
     // The next batch is likely about as large.
     bytes_ = MappedBuffer();
     rowStarts_ = MappedBuffer();
-    bytes_.reserve(used + used / 16);
+    bytes_.reserve(std::max<std::size_t>(used + used / 16, 2u << 20));
     rowStarts_.reserve(starts + starts / 16);
     return rows;
 }

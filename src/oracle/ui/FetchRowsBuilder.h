@@ -1,8 +1,9 @@
 #pragma once
 // Collects rows read from a result set into the compact form of FetchRows.
 // take() hands its buffers over with the pages past their use given back
-// (the next ones are reserved at the last batch's size), so the rows kept by
-// the grid carry less than a page of slack a buffer.
+// (the next ones are reserved at the last batch's size, the bytes at least
+// a huge page), so the rows kept by the grid carry less than a page of slack
+// a buffer.
 // Thread: the worker that owns it.
 #include "FetchRows.h"
 #include "Value.h"

@@ -16,6 +16,8 @@ std::size_t pageSize() {
     return size;
 }
 
+constexpr std::size_t hugePage = 2u << 20;
+
 std::size_t wholePages(std::size_t bytes) {
     const std::size_t page = pageSize();
     return (bytes + page - 1) / page * page;
@@ -56,6 +58,8 @@ void MappedBuffer::reserve(std::size_t bytes) {
         mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
+    if (wanted >= hugePage)
+        madvise(mapped, wanted, MADV_HUGEPAGE);
     if (data_) {
         std::memcpy(mapped, data_, size_);
         munmap(data_, capacity_);

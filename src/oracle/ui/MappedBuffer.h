@@ -2,8 +2,11 @@
 // A growable byte buffer in a memory mapping of its own. Freeing it gives
 // its pages straight back to the system, on whichever thread frees it,
 // without taking the allocator's locks or trimming a heap; it shrinks by
-// giving back the pages past its use. For the large buffers of result rows:
-// a mapping costs at least a page and a system call.
+// giving back the pages past its use. A mapping of 2 MiB or more is offered
+// transparent huge pages: it faults in 2 MiB at a time instead of 4 KiB
+// (each fault costs about 10 µs on some virtual machines), where the system
+// grants them on request. For the large buffers of result rows: a mapping
+// costs at least a page and a system call.
 // Thread: any, one at a time (a plain value; movable, not copyable).
 #include <cstddef>
 

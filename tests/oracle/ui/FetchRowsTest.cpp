@@ -1,7 +1,9 @@
 #include "DatabaseError.h"
 #include "FetchRowsBuilder.h"
+#include "MappedBuffer.h"
 #include "MemoryReleaser.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -105,4 +107,33 @@ TEST(MemoryReleaser, LetsGoOfEveryRowHandedOver) {
         for (int k = 0; k < 50; ++k)
             releaser.release(batch(k));
     }
+}
+
+// A mapped buffer keeps its bytes through growth into new mappings and
+// through giving back the pages past its use; moving leaves the source empty.
+TEST(MappedBuffer, KeepsItsBytesWhileGrowingAndShrinking) {
+    MappedBuffer buffer;
+    std::string expected;
+    for (int k = 0; k < 5000; ++k) {
+        std::string piece = std::to_string(k) + ",";
+        std::size_t at = buffer.size();
+        buffer.resize(at + piece.size());
+        std::memcpy(buffer.data() + at, piece.data(), piece.size());
+        expected += piece;
+    }
+    ASSERT_EQ(std::string_view(buffer.data(), buffer.size()), expected);
+    buffer.reserve(3u << 20); // a huge-page-sized mapping
+    ASSERT_EQ(std::string_view(buffer.data(), buffer.size()), expected);
+    buffer.shrinkToFit();
+    EXPECT_EQ(std::string_view(buffer.data(), buffer.size()), expected);
+    EXPECT_GE(buffer.capacity(), buffer.size());
+    EXPECT_LT(buffer.capacity(), buffer.size() + 4096);
+
+    MappedBuffer moved = std::move(buffer);
+    EXPECT_EQ(buffer.size(), 0u);
+    EXPECT_EQ(buffer.capacity(), 0u);
+    EXPECT_EQ(std::string_view(moved.data(), moved.size()), expected);
+    moved.clear();
+    moved.shrinkToFit();
+    EXPECT_EQ(moved.capacity(), 0u);
 }
