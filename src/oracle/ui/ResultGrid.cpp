@@ -610,6 +610,18 @@ void ResultGrid::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+bool ResultGrid::focusNextPrevChild(bool next) {
+    const int rows = model_.rowCount();
+    const int columns = model_.columnCount();
+    if (rows == 0 || columns == 0)
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    const std::int64_t last = std::int64_t{rows} * columns - 1;
+    const std::int64_t at = std::int64_t{current_.row} * columns + current_.column;
+    const std::int64_t to = std::clamp<std::int64_t>(at + (next ? 1 : -1), 0, last);
+    moveCurrent({static_cast<int>(to / columns), static_cast<int>(to % columns)}, false);
+    return true;
+}
+
 void ResultGrid::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     const int row = rowAt(pos.y());

@@ -14,6 +14,7 @@
 // Cells cannot be edited. One rectangular range can be selected: by mouse
 // (click, Shift+click, drag), by keyboard (Shift with the arrows, PageUp,
 // PageDown, Home, End; Ctrl+A all), by the headers (whole columns or rows).
+// Tab and Shift+Tab move from cell to cell.
 // The view follows the scroll-bar thumb while it is dragged. Ctrl+C and the
 // context menu "ｺﾋﾟｰ" copy the selected range as tab-separated lines ending
 // in CR LF, headed by the field names when whole columns are selected.
@@ -109,6 +110,9 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Tab and Shift+Tab move the current cell along the row, wrapping to
+    // the next or previous row.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void updateGeometries();

@@ -117,6 +117,10 @@ private slots:
         QTest::newRow("shift+ctrl+end selects to the last cell")
             << QList<K>{K(Qt::Key_Down), K(shift | control, Qt::Key_End)} << Rect{1, 0, 99, 3} << 99
             << 3;
+        QTest::newRow("tab wraps to the next row, backtab back")
+            << QList<K>{K(Qt::Key_Tab), K(Qt::Key_Tab),     K(Qt::Key_Tab),    K(Qt::Key_Tab),
+                        K(Qt::Key_Tab), K(Qt::Key_Backtab), K(Qt::Key_Backtab)}
+            << Rect{0, 3, 0, 3} << 0 << 3;
         QTest::newRow("ctrl+a selects all")
             << QList<K>{K(control, Qt::Key_A)} << Rect{0, 0, 99, 3} << 0 << 0;
     }
