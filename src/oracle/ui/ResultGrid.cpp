@@ -16,7 +16,6 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
-#include <climits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -460,15 +459,19 @@ void ResultGrid::selectCells(int top, int left, int bottom, int right) {
     repaintCells();
 }
 
+void ResultGrid::selectTo(GridCell anchor, GridCell extent, bool extend) {
+    if (!extend || selection_.empty)
+        selection_.anchor = anchor;
+    selection_.extent = extent;
+    selection_.empty = false;
+}
+
 void ResultGrid::selectRows(int row, bool extend) {
     const int lastColumn = model_.columnCount() - 1;
     if (lastColumn < 0 || row < 0 || row >= model_.rowCount())
         return;
-    if (!extend || selection_.empty)
-        selection_.anchor = {row, 0};
+    selectTo({row, 0}, {row, lastColumn}, extend);
     selection_.anchor.column = 0;
-    selection_.extent = {row, lastColumn};
-    selection_.empty = false;
     current_ = {row, std::clamp(current_.column, 0, lastColumn)};
     repaintCells();
 }
@@ -477,21 +480,15 @@ void ResultGrid::selectColumns(int column, bool extend) {
     const int lastRow = model_.rowCount() - 1;
     if (lastRow < 0 || column < 0 || column >= model_.columnCount())
         return;
-    if (!extend || selection_.empty)
-        selection_.anchor = {0, column};
+    selectTo({0, column}, {lastRow, column}, extend);
     selection_.anchor.row = 0;
-    selection_.extent = {lastRow, column};
-    selection_.empty = false;
     current_ = {topRow_, column};
     repaintCells();
 }
 
 void ResultGrid::moveCurrent(GridCell cell, bool extend) {
     current_ = cell;
-    if (!extend || selection_.empty)
-        selection_.anchor = cell;
-    selection_.extent = cell;
-    selection_.empty = false;
+    selectTo(cell, cell, extend);
     scrollToCell(cell);
     repaintCells();
 }
@@ -635,10 +632,7 @@ void ResultGrid::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)
         return;
     current_ = {row, column};
-    if (!(event->modifiers() & Qt::ShiftModifier) || selection_.empty)
-        selection_.anchor = current_;
-    selection_.extent = current_;
-    selection_.empty = false;
+    selectTo(current_, current_, event->modifiers() & Qt::ShiftModifier);
     dragging_ = event->button() == Qt::LeftButton;
     repaintCells();
 }

@@ -126,6 +126,9 @@ private:
     int lastTopRow() const;
     // The cell under `pos`, brought inside the table.
     GridCell cellAtClamped(const QPoint& pos) const;
+    // Selects from `anchor` to `extent`, or, extending a selection, from
+    // its own anchor to `extent`. Neither repaints nor moves the current cell.
+    void selectTo(GridCell anchor, GridCell extent, bool extend);
     // Makes `cell` current; selects it alone, or extends the selection.
     void moveCurrent(GridCell cell, bool extend);
     void autoScroll();
