@@ -18,6 +18,8 @@ packages=(
     libgtest-dev clang-format
     # the benchmark table is made with the sqlite3 command-line tool
     sqlite3
+    # the Debian package is made by CPack, which asks file(1) about the binaries
+    file
     # scripts/screenshot.sh: a virtual display, a window manager, a capture
     xvfb xauth openbox imagemagick
 )
