@@ -186,8 +186,21 @@ bool Session::isDead() const {
 
 static void openBoth(OracleState& state, const std::string& connectString,
                      const std::string& userPassword) {
-    state.OraSession = std::make_shared<Session>(state.callLock, state.opener, state.clientSet);
-    state.OraDatabase = state.OraSession->dbOpenDatabase(connectString, userPassword);
+    // A session counts only once its database is open: after a failure the
+    // state holds neither, so the next command opens anew or fails the same
+    // way, and no command ever finds a session without its database.
+    auto session = std::make_shared<Session>(state.callLock, state.opener, state.clientSet);
+    std::shared_ptr<Database> database;
+    try {
+        database = session->dbOpenDatabase(connectString, userPassword);
+    } catch (...) {
+        state.OraDatabase.reset();
+        state.OraSession.reset();
+        throw;
+    }
+    state.OraDatabase.reset();
+    state.OraSession = std::move(session);
+    state.OraDatabase = std::move(database);
     state.lost = false;
     ServerWarning warning = state.OraDatabase->TakeWarning();
     if (!warning.text.empty())

@@ -45,10 +45,10 @@ struct OracleState {
 // lost) or speaks another set than clientSet, then clears logonChanged; else
 // reuses both. A dead session adds a
 // ConnectionLost notice (once) and gets a new call lock, since a call of the
-// old one may still hang; a logon warning adds a LogonWarning notice. After
-// a failed open OraSession holds the new session, OraDatabase and
-// logonChanged are unchanged, and the DatabaseError goes on to the caller;
-// after a dead session the next command tries again.
+// old one may still hang; a logon warning adds a LogonWarning notice. A
+// failed open keeps neither the old nor the new session and database (a
+// half-opened session is no session) and leaves logonChanged unchanged; the
+// DatabaseError goes on to the caller and the next command opens anew.
 void ConnectOnDemand(OracleState& state, const LogonSettings& logon);
 
 // When the session is dead and that was not yet noticed: marks the state
@@ -57,7 +57,8 @@ void ConnectOnDemand(OracleState& state, const LogonSettings& logon);
 // of the old session may still hang holding the old one.
 void NoticeLostSession(OracleState& state);
 
-// Releases the database and the session, then opens both anew.
+// Releases the database and the session, then opens both anew; after a
+// failure neither is kept.
 void Reconnect(OracleState& state, const std::string& connectString,
                const std::string& userPassword);
 

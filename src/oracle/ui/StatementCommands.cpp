@@ -108,8 +108,16 @@ void StatementCommands::ReportActionError(bool resetAtRead,
     if (text.find("ORA-06550") != std::string::npos) {
         long long column = ParseErrorColumn(text);
         oracle_.OraDatabase->LastServerErrReset();
-        // The open transaction goes with the released session.
-        Reconnect(oracle_, logon_.connectString, logon_.userPassword);
+        // The open transaction goes with the released session. When the
+        // new one cannot be opened, the statement's error is still told
+        // before the failure to reconnect.
+        try {
+            Reconnect(oracle_, logon_.connectString, logon_.userPassword);
+        } catch (...) {
+            showServerError(text);
+            MarkErrorToken(column - 1);
+            throw;
+        }
         showServerError(text);
         MarkErrorToken(column - 1);
         return;

@@ -138,20 +138,40 @@ TEST_F(InterfaceTest, ConnectOnDemandOpensOnlyWhenNeeded) {
     EXPECT_NE(state.OraDatabase, database);
 }
 
-TEST_F(InterfaceTest, AFailedOpenKeepsTheDatabaseAndTheFlag) {
+TEST_F(InterfaceTest, AFailedOpenKeepsNoSessionAndTheFlag) {
     int logonChanged = 0;
     ConnectOnDemand(state, {"db", "u/p", logonChanged});
-    auto session = state.OraSession;
-    auto database = state.OraDatabase;
+    std::weak_ptr<Database> old = state.OraDatabase;
     logonChanged = -1;
     script.failNextOpen = true;
     EXPECT_THROW(ConnectOnDemand(state, {"db", "u/p", logonChanged}), DatabaseError);
-    EXPECT_NE(state.OraSession, session); // the new session is kept
-    EXPECT_EQ(state.OraDatabase, database);
+    EXPECT_FALSE(state.OraSession) << "a session whose database did not open is no session";
+    EXPECT_FALSE(state.OraDatabase);
+    EXPECT_TRUE(old.expired()) << "the old connection is released";
     EXPECT_EQ(logonChanged, -1);
-    // The next command tries again, since the flag is still set.
+    // Without the flag too, the next command opens anew: it fails the same
+    // way or connects, never finds a session without a database.
+    logonChanged = 0;
+    script.failNextOpen = true;
+    EXPECT_THROW(ConnectOnDemand(state, {"db", "u/p", logonChanged}), DatabaseError);
+    EXPECT_FALSE(state.OraSession);
     ConnectOnDemand(state, {"db", "u/p", logonChanged});
-    EXPECT_EQ(logonChanged, 0);
+    EXPECT_TRUE(state.OraSession);
+    EXPECT_TRUE(state.OraDatabase);
+    EXPECT_EQ(script.opened, 2);
+}
+
+TEST_F(InterfaceTest, AFailedReopenAfterALostSessionIsTriedAgain) {
+    int logonChanged = 0;
+    ConnectOnDemand(state, {"db", "u/p", logonChanged});
+    script.deadUpTo = 1;
+    script.failNextOpen = true;
+    EXPECT_THROW(ConnectOnDemand(state, {"db", "u/p", logonChanged}), DatabaseError);
+    EXPECT_FALSE(state.OraSession);
+    EXPECT_FALSE(state.OraDatabase);
+    ConnectOnDemand(state, {"db", "u/p", logonChanged});
+    ASSERT_TRUE(state.OraDatabase);
+    EXPECT_FALSE(state.OraSession->isDead());
     EXPECT_EQ(script.opened, 2);
 }
 
@@ -205,10 +225,10 @@ TEST_F(InterfaceTest, ReconnectReleasesTheOldConnectionFirst) {
     EXPECT_EQ(script.alive, 1);
     EXPECT_TRUE(old.expired());
     EXPECT_TRUE(state.OraDatabase);
-    // A failed reopen leaves the session and no database.
+    // A failed reopen leaves neither.
     script.failNextOpen = true;
     EXPECT_THROW(Reconnect(state, "db", "u/p"), DatabaseError);
-    EXPECT_TRUE(state.OraSession);
+    EXPECT_FALSE(state.OraSession);
     EXPECT_FALSE(state.OraDatabase);
 }
 
