@@ -75,6 +75,7 @@ void FetchController::StartFetch(std::string statement, std::shared_ptr<Database
     FetchStatement = std::move(statement);
     acceptedRun_ = ++lastRun_;
     appliedBatches_ = 0;
+    headerShown_ = false;
     database_ = std::move(database);
     model_.setEncoding(database_->clientSet());
     // The worker only emits batchPosted() (queued to drain()); the batches
@@ -109,11 +110,20 @@ void FetchController::StopFetch() {
         }
         if (now >= deadline) {
             abandonWorker();
+            clearIfNoHeader();
             return;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     database_->clearInterrupt();
+    clearIfNoHeader();
+}
+
+void FetchController::clearIfNoHeader() {
+    if (headerShown_)
+        return;
+    releaser_.release(model_.release());
+    model_.setProgress(u"抽出中断"_s);
 }
 
 void FetchController::abandonWorker() {
@@ -132,9 +142,11 @@ void FetchController::apply(FetchUpdate& update) {
         return;
     ++appliedBatches_;
     // The earlier result's rows go on the releaser's thread.
-    if (update.header)
+    if (update.header) {
+        headerShown_ = true;
         releaser_.release(
             model_.setHeader(std::move(update.header->names), std::move(update.header->raw)));
+    }
     if (update.rowCount)
         model_.setRowCount(*update.rowCount);
     for (FetchRows& rows : update.rows)

@@ -51,6 +51,9 @@ public:
     // the worker and waits (without the call lock and without running the
     // event loop) until the worker has ended; then lets the database take
     // calls again (Database::clearInterrupt). Returns at once otherwise.
+    // A run stopped before its field names reached the grid leaves no
+    // earlier result there: the grid is emptied and its corner says
+    // "抽出中断", so no row of another statement passes for this one's.
     // A worker whose call the stop has not ended within the stop timeout
     // (a break that never reached the server) is given up: its database is
     // marked dead, so the next command opens a new session, and StopFetch
@@ -86,6 +89,7 @@ private:
     void apply(FetchUpdate& update);
     void joinWorker();
     void abandonWorker();
+    void clearIfNoHeader();
 
     FetchModel& model_;
     std::shared_ptr<std::atomic<int>> FetchState = std::make_shared<std::atomic<int>>(0);
@@ -95,6 +99,8 @@ private:
     // Batches of this run are applied; 0 accepts none.
     std::uint64_t acceptedRun_ = 0;
     int appliedBatches_ = 0;
+    // The latest run's field names have reached the grid.
+    bool headerShown_ = false;
     std::size_t memoryBudget_ = 0;
     std::shared_ptr<Database> database_;
     std::shared_ptr<FetchChannel> channel_;

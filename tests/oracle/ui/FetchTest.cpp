@@ -360,8 +360,9 @@ private slots:
     }
 
     // A stop at each of the worker's checks: the grid keeps exactly what it
-    // showed, nothing of the stopped run arrives later, and a new run right
-    // after fills from scratch.
+    // showed of the stopped run (during the open: nothing, and no row of the
+    // earlier result), nothing of the stopped run arrives later, and a new
+    // run right after fills from scratch.
     void stopKeepsTheGridAndANewRunStartsClean_data() {
         QTest::addColumn<QString>("where");
         QTest::newRow("during a long open") << u"open"_s;
@@ -399,8 +400,9 @@ private slots:
         QCOMPARE(form->controller().state(), 0);
         Snapshot stopped = snapshot();
         if (where == u"open"_s) {
-            QCOMPARE(stopped.corner, u"抽出中"_s);
-            QCOMPARE(stopped.header, u"E"_s); // the earlier result stays
+            QCOMPARE(stopped.corner, u"抽出中断"_s);
+            QCOMPARE(stopped.columns, 0); // the earlier result is gone
+            QCOMPARE(stopped.rows, 0);
             QVERIFY(connection->interrupts() > 0);
         } else if (where == u"first row"_s) {
             QCOMPARE(stopped.corner, u"ｶｳﾝﾄ中"_s);
