@@ -97,7 +97,8 @@ private slots:
     }
 
     // A sorted cross join spends seconds in its open; the stop ends it at
-    // once, and the next fill works on the same connection.
+    // once, leaves an empty grid that says so, and the next fill works on
+    // the same connection.
     void stopDuringALongSortedOpenThenANewRun() {
         QCOMPARE(fill("SELECT EMPNO FROM EMP"), QString());
         form->StartFetch("SELECT A.V, B.V FROM N A, N B ORDER BY A.V * 7919 % 2003, B.V DESC",
@@ -109,7 +110,9 @@ private slots:
         form->StopFetch();
         QVERIFY2(blocked.elapsed() < 2000, "the stop waited for the sort");
         QCOMPARE(form->controller().state(), 0);
-        QCOMPARE(model().fieldName(0), u"EMPNO"_s); // the earlier grid stays
+        // No row of the earlier result passes for the stopped statement's.
+        QCOMPARE(model().columnCount(), 0);
+        QCOMPARE(corner(), u"抽出中断"_s);
         QCOMPARE(fill("SELECT ENAME FROM EMP WHERE EMPNO = 7369"), QString());
         QCOMPARE(cell(0, 0), u"鈴木"_s);
     }
