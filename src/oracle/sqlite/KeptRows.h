@@ -58,10 +58,6 @@ public:
     }
 
     size_t rows() const { return rows_; }
-    // Memory the kept rows take (spilled rows not counted).
-    size_t footprint() const { return allocated_; }
-    // Bytes of rows written to the spill file.
-    std::uint64_t spilledBytes() const { return fileEnd_; }
 
     // Reading, from the first row on. The views stay valid until next().
     void readRow(std::vector<CellView>& cells);

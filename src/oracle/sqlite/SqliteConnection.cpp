@@ -5,7 +5,6 @@
 #include "LongNumbers.h"
 #include "OracleFunctions.h"
 #include "Sequences.h"
-#include "SqliteEngine.h"
 #include "SqliteMessages.h"
 #include "SqliteResult.h"
 #include "StatementText.h"

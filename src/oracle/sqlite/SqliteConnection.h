@@ -52,6 +52,10 @@
 
 namespace tarnwick::oracle::sqlite {
 
+// How long a statement waits for another program's lock on the database
+// before it fails with "database is locked".
+constexpr int BusyTimeoutMs = 3000;
+
 class SqliteResult;
 class Sequences;
 struct SqliteText;

@@ -6,10 +6,6 @@
 
 namespace tarnwick::oracle::sqlite {
 
-// How long a statement waits for another program's lock on the database
-// before it fails with "database is locked".
-constexpr int BusyTimeoutMs = 3000;
-
 // connectString: one that isSqliteConnectString() (EngineChoice.h) gives to
 // this engine, which is not tested again here: "sqlite:PATH" (created when
 // missing) or any other path (must exist); relative paths from the working
@@ -19,7 +15,7 @@ constexpr int BusyTimeoutMs = 3000;
 // before the first "/" (all of it without one), upper-cased; the password
 // is ignored. Throws DatabaseError with one clear message for a missing
 // file, a directory, a file that is not a database, or a database another
-// program keeps locked for longer than BusyTimeoutMs. clientSet: the set of
+// program keeps locked for longer than BusyTimeoutMs (SqliteConnection.h). clientSet: the set of
 // the statements and results (SqliteConnection.h).
 std::unique_ptr<EngineConnection> open(const std::string& connectString, const std::string& logon,
                                        TextEncoding clientSet = TextEncoding::shiftJis());

@@ -2,9 +2,9 @@
 
 #include "Cp932Utf8.h"
 #include "DateFormat.h"
+#include "DateSubtype.h"
 #include "LongNumbers.h"
 #include "NumberFormat.h"
-#include "OracleFunctions.h"
 #include "OracleTypes.h"
 #include "SqliteConnection.h"
 #include "TextEncodingUtf8.h"

@@ -26,7 +26,6 @@ struct GridSelection {
     bool contains(int row, int column) const {
         return !empty && row >= top() && row <= bottom() && column >= left() && column <= right();
     }
-    bool containsRow(int row) const { return !empty && row >= top() && row <= bottom(); }
 };
 
 } // namespace tarnwick::oracle::ui

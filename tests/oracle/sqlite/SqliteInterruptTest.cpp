@@ -2,6 +2,7 @@
 // through the database object and without its call lock.
 #include "Database.h"
 #include "ScratchDatabase.h"
+#include "SqliteConnection.h"
 #include "SqliteEngine.h"
 
 #include <atomic>

@@ -2,6 +2,7 @@
 // MONTHS_BETWEEN, LAST_DAY, NEXT_DAY, EXTRACT (ROUND and TRUNC of a date are
 // in NumberFunctions.cpp, beside those of a number).
 #include "Cp932Bytes.h"
+#include "DateFormat.h"
 #include "DateMath.h"
 #include "FunctionSupport.h"
 #include "NumberFormat.h"

@@ -6,9 +6,10 @@
 
 #include "Cp932Utf8.h"
 #include "DatabaseError.h"
+#include "DateFormat.h"
 #include "DateMath.h"
+#include "DateSubtype.h"
 #include "NumberFormat.h"
-#include "OracleFunctions.h"
 
 namespace tarnwick::oracle::sqlite {
 
@@ -117,24 +118,6 @@ void resultNumber(sqlite3_context* ctx, const Number& n) {
 
 void resultError(sqlite3_context* ctx, const std::string& message) {
     sqlite3_result_error(ctx, message.data(), static_cast<int>(message.size()));
-}
-
-Decimal decimalOf(const Number& n) {
-    if (n.integral)
-        return Decimal::fromInt(n.integer);
-    if (!n.longText.empty())
-        if (auto exact = Decimal::parse(n.longText))
-            return *exact;
-    return Decimal::fromDouble(n.real);
-}
-
-Number numberOfDecimal(const Decimal& exact) {
-    Decimal d = exact.toNumberPrecision();
-    if (auto whole = d.toInt64())
-        return Number{true, *whole, 0};
-    if (d.significantDigits() <= ExactDigits)
-        return Number{false, 0, d.toDouble()};
-    return Number{false, 0, d.toDouble(), d.text()};
 }
 
 std::string invalidNumberMessage(std::string_view text) {

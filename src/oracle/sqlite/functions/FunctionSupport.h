@@ -16,8 +16,8 @@
 // - resultNumber(): a number with longText is kept in LongNumbers; where it
 //   cannot be (see there), the statement fails with a Japanese message.
 // Thread: the connection's.
-#include "DateFormat.h"
-#include "Decimal.h"
+#include "DateTime.h"
+#include "Number.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,19 +27,6 @@
 #include <string_view>
 
 namespace tarnwick::oracle::sqlite {
-
-struct Number {
-    Number() = default;
-    Number(bool isIntegral, std::int64_t whole, double value, std::string exactText = {})
-        : integral(isIntegral), integer(whole), real(value), longText(std::move(exactText)) {}
-    bool integral = true;
-    std::int64_t integer = 0;
-    double real = 0;
-    // Oracle's text of the exact value when it has more significant digits
-    // than a double keeps (`real` is then the double nearest to it).
-    std::string longText;
-    double value() const { return integral ? static_cast<double>(integer) : real; }
-};
 
 struct FunctionDef {
     const char* name;
@@ -64,8 +51,8 @@ void resultDate(sqlite3_context* ctx, const DateTime& date);
 void resultNumber(sqlite3_context* ctx, const Number& n);
 void resultError(sqlite3_context* ctx, const std::string& message);
 
-// Runs body(); a DateFormatError or NumberFormatError it throws becomes the
-// statement's error.
+// Runs body(); any std::exception it throws (a DateFormatError, a
+// NumberFormatError, ...) becomes the statement's error, with its text.
 template <class F> void guarded(sqlite3_context* ctx, F body) {
     try {
         body();
@@ -78,12 +65,6 @@ template <class F> void guarded(sqlite3_context* ctx, F body) {
 // left of the point) on its decimal digits, as Oracle's NUMBER: 2.675 to
 // two places is 2.68 although the double is a hair below.
 Number roundToPlaces(const Number& n, int places, bool truncate);
-
-// A number as an exact decimal (a double as its 15 digits), and back:
-// rounded to Oracle's NUMBER precision, an integer when whole within 64
-// bits, else a double, with longText when a double cannot hold it.
-Decimal decimalOf(const Number& n);
-Number numberOfDecimal(const Decimal& exact);
 
 // Japanese messages shared by the functions.
 std::string invalidNumberMessage(std::string_view text);

@@ -2,6 +2,7 @@
 // and dates, ROUND/TRUNC of numbers and dates, MOD, TO_NUMBER, TO_CHAR,
 // GREATEST, LEAST, SQRT, POWER; EXP, LN, LOG and the trigonometric functions
 // are refused.
+#include "DateFormat.h"
 #include "DateMath.h"
 #include "Decimal.h"
 #include "ExactNumber.h"

@@ -16,7 +16,7 @@
 // SQLite's own functions of the same names are replaced on this connection.
 //
 // Dates are ISO text (storedText() in DateMath.h); every function that
-// returns a date gives it the subtype DateSubtype, by which a result column
+// returns a date gives it the subtype DateSubtype (DateSubtype.h), by which a result column
 // without a declared type is still reported as a date (SQLite keeps the
 // subtype only up to the query's own select list, not through a subquery).
 // A zero-length text result is NULL.
@@ -25,8 +25,6 @@
 #include <string>
 
 namespace tarnwick::oracle::sqlite {
-
-constexpr unsigned DateSubtype = 'D';
 
 // user: UTF-8, upper case; must outlive the connection. Throws DatabaseError
 // when a function cannot be registered.

@@ -2,7 +2,7 @@
 
 #include "Cp932Bytes.h"
 #include "SqlLexer.h"
-#include "StatementText.h"
+#include "RefusedStatement.h"
 
 namespace tarnwick::oracle::sqlite {
 namespace {

@@ -51,6 +51,7 @@
 // CP932 text: inside copied text exactly, inside rewritten text to the first
 // byte of the construct it came from.
 // Pure functions; any thread.
+#include "RefusedStatement.h"
 #include "SequenceStatement.h"
 
 #include <optional>
@@ -60,17 +61,6 @@
 #include <vector>
 
 namespace tarnwick::oracle::sqlite {
-
-class RefusedStatement : public std::runtime_error {
-public:
-    // offset: in the UTF-8 form of the caller's text; message: UTF-8.
-    RefusedStatement(const std::string& message, size_t offset)
-        : std::runtime_error(message), offset_(offset) {}
-    size_t offset() const { return offset_; }
-
-private:
-    size_t offset_;
-};
 
 struct SqliteText {
     // A stretch of utf8 from `out` on: a copy of the caller's (UTF-8) text

@@ -2,7 +2,7 @@
 
 #include "Cp932Utf8.h"
 #include "DatabaseError.h"
-#include "StatementText.h"
+#include "RefusedStatement.h"
 
 #include <limits>
 

@@ -114,7 +114,6 @@ private:
     sqlite3_stmt* kept(sqlite3_stmt*& slot, const std::string& sql);
     std::optional<Definition> load(const std::string& name);
     SequenceNumber draw(const std::string& name);
-    void checkOwner(const SequenceStatement& statement);
 
     sqlite3* db_;
     const std::string* user_;

@@ -11,21 +11,14 @@
 // case-insensitive; TO_DATE accepts any separator where the model has one.
 // Failures throw DateFormatError with a message for the caller.
 // Pure functions, apart from now(); any thread.
+#include "DateTime.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace tarnwick::oracle::sqlite {
-
-struct DateTime {
-    int year = 1;
-    int month = 1;
-    int day = 1;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
 
 class DateFormatError : public std::runtime_error {
 public:

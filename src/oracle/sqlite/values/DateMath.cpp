@@ -1,6 +1,7 @@
 #include "DateMath.h"
 
 #include "Cp932Bytes.h"
+#include "DateFormat.h"
 
 #include <cmath>
 #include <string>

@@ -13,7 +13,7 @@
 // three letters, or Japanese 日曜日/日 ...). Out-of-range results and
 // unknown names throw DateFormatError with a Japanese message.
 // Pure functions; any thread.
-#include "DateFormat.h"
+#include "DateTime.h"
 
 #include <cstdint>
 #include <string>

@@ -46,7 +46,6 @@ public:
 
     int sign() const { return sgn(mantissa_); }
     int compare(const Decimal& other) const;
-    bool isWhole() const { return exponent_ >= 0; }
     int significantDigits() const;
     std::optional<std::int64_t> toInt64() const;
     // The nearest double.

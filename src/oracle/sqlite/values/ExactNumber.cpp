@@ -171,4 +171,22 @@ std::string tooManyDigitsMessage(std::string_view what) {
            "を扱えません（Oracle は38桁まで正確に計算します）。";
 }
 
+Decimal decimalOf(const Number& n) {
+    if (n.integral)
+        return Decimal::fromInt(n.integer);
+    if (!n.longText.empty())
+        if (auto exact = Decimal::parse(n.longText))
+            return *exact;
+    return Decimal::fromDouble(n.real);
+}
+
+Number numberOfDecimal(const Decimal& exact) {
+    Decimal d = exact.toNumberPrecision();
+    if (auto whole = d.toInt64())
+        return Number{true, *whole, 0};
+    if (d.significantDigits() <= ExactDigits)
+        return Number{false, 0, d.toDouble()};
+    return Number{false, 0, d.toDouble(), d.text()};
+}
+
 } // namespace tarnwick::oracle::sqlite

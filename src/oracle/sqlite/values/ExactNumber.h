@@ -13,7 +13,8 @@
 //   its 15-digit decimal, as it is shown); the quotient is nullopt for a
 //   zero divisor. Infinite values keep double arithmetic.
 // Pure functions; any thread.
-#include "FunctionSupport.h"
+#include "Decimal.h"
+#include "Number.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,12 @@ bool fitsExactly(std::string_view numberText);
 Number exactSum(const Number& a, const Number& b, bool subtract);
 Number exactProduct(const Number& a, const Number& b);
 std::optional<Number> exactQuotient(const Number& a, const Number& b);
+
+// A number as an exact decimal (a double as its 15 digits), and back:
+// rounded to Oracle's NUMBER precision, an integer when whole within 64
+// bits, else a double, with longText when a double cannot hold it.
+Decimal decimalOf(const Number& n);
+Number numberOfDecimal(const Decimal& exact);
 
 // A number without longText as |mantissa| * 10^exponent: an integer as it
 // is, a double as the 15 digits it is shown with; false for the most
