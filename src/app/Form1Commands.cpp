@@ -6,6 +6,7 @@
 #include "EditorBytes.h"
 #include "Form3.h"
 #include "Form4.h"
+#include "ProgramOptions.h"
 #include "SharedState.h"
 #include "Sjis.h"
 #include "SqlEditor.h"
@@ -26,7 +27,8 @@ void Form1::Exit1Click() {
 }
 
 void Form1::About1Click() {
-    dialogs_.showMessage(this, u"バージョン情報"_s, u"Tarnwick バージョン 0.90"_s);
+    dialogs_.showMessage(this, u"バージョン情報"_s,
+                         u"Tarnwick バージョン "_s + QString::fromUtf8(program::versionNumber()));
 }
 
 void Form1::Cut1Click() {

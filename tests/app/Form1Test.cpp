@@ -8,6 +8,7 @@
 #include "Form2.h"
 #include "Form3.h"
 #include "Form4.h"
+#include "ProgramOptions.h"
 #include "ResultGrid.h"
 #include "TableLayout.h"
 #include "Translations.h"
@@ -191,7 +192,8 @@ void Form1Test::menusAndToolBar() {
     action(form, "About1")->trigger();
     QCOMPARE(h.dialogs.messages.size(), 1);
     QCOMPARE(h.dialogs.messages[0].title, u"バージョン情報"_s);
-    QCOMPARE(h.dialogs.messages[0].text, u"Tarnwick バージョン 0.90"_s);
+    QCOMPARE(h.dialogs.messages[0].text,
+             u"Tarnwick バージョン "_s + QString::fromUtf8(tarnwick::program::versionNumber()));
 }
 
 void Form1Test::ostrandCommandsHidden() {

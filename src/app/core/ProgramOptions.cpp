@@ -34,7 +34,11 @@ std::string_view helpText() {
 }
 
 std::string versionText() {
-    return "tarnwick " TARNWICK_VERSION "\n";
+    return "tarnwick " + std::string(versionNumber()) + "\n";
+}
+
+std::string_view versionNumber() {
+    return TARNWICK_VERSION;
 }
 
 } // namespace tarnwick::program

@@ -18,5 +18,7 @@ enum class Request { Run, Help, Version };
 Request programRequest(const std::vector<std::string>& arguments);
 std::string_view helpText();
 std::string versionText();
+// The build's version number alone ("0.90"), as versionText() gives it.
+std::string_view versionNumber();
 
 } // namespace tarnwick::program

@@ -1,7 +1,7 @@
 #pragma once
 // The byte passes a statement goes through before it reaches the server.
 //
-// Contract (all three work on CP932 bytes and know nothing of literals,
+// Contract (all of them work on CP932 bytes and know nothing of literals,
 // quoted identifiers or terminators; the bytes they look for all lie below
 // 0x40 and so are never the second byte of a double-byte character):
 // - PrepareStatement(text): the one-line statement that is sent. Every byte

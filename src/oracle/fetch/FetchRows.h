@@ -17,7 +17,7 @@ namespace tarnwick::oracle::ui {
 // What one stored cell holds.
 enum class CellKind : std::uint8_t {
     Null,   // "#null#"
-    Text,   // CP932 bytes
+    Text,   // bytes in the session's character set
     Number, // its text form
     Date,   // "YYYY-MM-DD"
     Raw,    // a column of type code 11 or more: "#RAW#", bytes not kept

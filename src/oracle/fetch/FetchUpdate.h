@@ -27,7 +27,7 @@ struct FetchProgress {
 };
 
 struct FetchHeader {
-    std::vector<std::string> names; // CP932
+    std::vector<std::string> names; // in the session's character set
     std::vector<bool> raw;          // type code 11 or more
 };
 

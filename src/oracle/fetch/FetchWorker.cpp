@@ -115,7 +115,7 @@ void fill(FetchRun& run, Batcher& out) {
     FetchHeader header;
     for (int i = 0; i < fieldCount; ++i) {
         header.names.push_back(result.fieldName(i));
-        header.raw.push_back(result.fieldType(i) >= 11);
+        header.raw.push_back(result.fieldType(i) >= typecode::LongBinary);
     }
     out.header(std::move(header));
     out.pending().progress = FetchProgress{Stage::Counting, 0, 0};

@@ -28,7 +28,7 @@ class FetchChannel;
 
 struct FetchRun {
     std::uint64_t run = 0;
-    std::string statement; // CP932
+    std::string statement; // in the session's character set
     std::shared_ptr<Database> database;
     // FetchState of this run: 1 running, 2 stop requested. Shared, since a
     // run given up by its stop may outlive the controller's state.

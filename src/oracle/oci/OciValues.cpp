@@ -1,6 +1,7 @@
 #include "OciValues.h"
 
 #include "ColumnDefines.h"
+#include "NumberText.h"
 #include "Value.h"
 
 #include <charconv>
@@ -9,9 +10,6 @@
 namespace tarnwick::oracle::oci {
 
 namespace {
-
-// Digits beyond which a number is written with an exponent.
-constexpr int PlainDigits = 40;
 
 void appendTwo(int value, std::string& out) {
     const char two[2] = {char('0' + value / 10), char('0' + value % 10)};
@@ -68,33 +66,7 @@ void appendNumberText(std::string_view vnu, std::string& out) {
         --count;
     point -= static_cast<int>(first);
     const std::string_view digits(buffer + first, count - first);
-    if (!positive)
-        out += '-';
-    const int length = static_cast<int>(digits.size());
-    if (point > PlainDigits || point < -PlainDigits) {
-        out += digits[0];
-        if (length > 1) {
-            out += '.';
-            out.append(digits.substr(1));
-        }
-        const int e = point - 1;
-        out += e < 0 ? "E-" : "E+";
-        const int magnitude = e < 0 ? -e : e;
-        if (magnitude < 10)
-            out += '0';
-        out += std::to_string(magnitude);
-    } else if (point <= 0) {
-        out += "0.";
-        out.append(static_cast<size_t>(-point), '0');
-        out += digits;
-    } else if (point >= length) {
-        out += digits;
-        out.append(static_cast<size_t>(point - length), '0');
-    } else {
-        out.append(digits.substr(0, static_cast<size_t>(point)));
-        out += '.';
-        out.append(digits.substr(static_cast<size_t>(point)));
-    }
+    appendNumberDigits(digits, point, !positive, ZeroBeforePoint::Written, out);
 }
 
 void appendDateText(std::string_view dat, std::string& out) {

@@ -46,7 +46,7 @@ public:
     FetchModel& model() const { return *model_; }
     FetchController& controller() const { return *controller_; }
 
-    // Stores the statement (CP932) as FetchStatement, shows the window in
+    // Stores the statement (in the session's character set) as FetchStatement, shows the window in
     // front and starts the worker on `database`; returns at once.
     void StartFetch(std::string statement, std::shared_ptr<Database> database);
     void StopFetch();

@@ -1,5 +1,7 @@
 #include "Decimal.h"
 
+#include "NumberText.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -7,9 +9,6 @@
 
 namespace tarnwick::oracle::sqlite {
 namespace {
-
-// Digits beyond which a number is written with an exponent.
-constexpr long PlainDigits = 40;
 
 mpz_class power10(unsigned long n) {
     mpz_class p;
@@ -237,34 +236,8 @@ std::string Decimal::text() const {
 }
 
 std::string Decimal::text(std::string_view digits, long point, bool negative) {
-    if (digits.empty())
-        return "0";
-    long length = static_cast<long>(digits.size());
-    std::string out = negative ? "-" : "";
-    if (point > PlainDigits || point < -PlainDigits) {
-        out += digits[0];
-        if (length > 1) {
-            out += '.';
-            out.append(digits, 1);
-        }
-        long e = point - 1;
-        out += e < 0 ? "E-" : "E+";
-        long magnitude = std::labs(e);
-        if (magnitude < 10)
-            out += '0';
-        out += std::to_string(magnitude);
-    } else if (point <= 0) {
-        out += '.';
-        out.append(static_cast<size_t>(-point), '0');
-        out += digits;
-    } else if (point >= length) {
-        out += digits;
-        out.append(static_cast<size_t>(point - length), '0');
-    } else {
-        out.append(digits, 0, static_cast<size_t>(point));
-        out += '.';
-        out.append(digits, static_cast<size_t>(point));
-    }
+    std::string out;
+    appendNumberDigits(digits, point, negative, ZeroBeforePoint::Omitted, out);
     return out;
 }
 
