@@ -69,8 +69,6 @@ if [ "${1:-}" = --self-test ]; then
     bad=0
     while read -r file inc; do
         [ -n "$file" ] || continue
-        rm -rf "$scratch/src"
-        cp -r "$top/src" "$scratch/src"
         if [ ! -e "$scratch/$file" ]; then
             echo "self-test: $file is gone; update the plants of $0" >&2
             bad=1
@@ -85,6 +83,7 @@ if [ "${1:-}" = --self-test ]; then
             cat "$scratch/out" >&2
             bad=1
         fi
+        cp "$top/$file" "$scratch/$file"
     done <<<"$plants"
     [ $bad -eq 0 ] && echo "self-test: the tree passes; every planted include fails"
     exit $bad
@@ -122,34 +121,44 @@ while IFS= read -r -d '' f; do
 done < <(find src -type f \( -name '*.h' -o -name '*.hpp' \) -print0)
 
 fail=0
+declare -A unlisted
 while IFS= read -r -d '' f; do
     dir=${f%/*}
-    if [ -z "${deps[$dir]+x}" ]; then
+    if [ -z "${deps[$dir]+x}" ] && [ -z "${unlisted[$dir]+x}" ]; then
         echo "$f: folder $dir is not in the layer list of $0" >&2
+        unlisted[$dir]=1
         fail=1
-        continue
     fi
-    while IFS= read -r inc; do
-        [ -e "$dir/$inc" ] && continue
-        folders=(${holders[${inc##*/}]:-})
-        if [ ${#folders[@]} -eq 0 ]; then
-            echo "$f: #include \"$inc\" names no header under src/" >&2
-            fail=1
-        elif [ ${#folders[@]} -gt 1 ]; then
-            echo "$f: #include \"$inc\" is ambiguous: ${folders[*]}" >&2
-            fail=1
-        else
-            to=${folders[0]}
-            case ${allowed[$dir]} in
-                *" $to "*) ;;
-                *)
-                    echo "$f: #include \"$inc\" points to $to, which $dir does not build on" >&2
-                    fail=1
-                    ;;
-            esac
-        fi
-    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f")
 done < <(find src -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+
+# Every quoted include of the tree, as FILE:LINE-TEXT, in one pass.
+while IFS= read -r hit; do
+    f=${hit%%:*}
+    dir=${f%/*}
+    [ -z "${deps[$dir]+x}" ] && continue
+    inc=${hit#*:}
+    inc=${inc#*\"}
+    inc=${inc%%\"*}
+    [ -e "$dir/$inc" ] && continue
+    folders=(${holders[${inc##*/}]:-})
+    if [ ${#folders[@]} -eq 0 ]; then
+        echo "$f: #include \"$inc\" names no header under src/" >&2
+        fail=1
+    elif [ ${#folders[@]} -gt 1 ]; then
+        echo "$f: #include \"$inc\" is ambiguous: ${folders[*]}" >&2
+        fail=1
+    else
+        to=${folders[0]}
+        case ${allowed[$dir]} in
+            *" $to "*) ;;
+            *)
+                echo "$f: #include \"$inc\" points to $to, which $dir does not build on" >&2
+                fail=1
+                ;;
+        esac
+    fi
+done < <(find src -type f \( -name '*.h' -o -name '*.cpp' \) -print0 |
+    xargs -0 grep -H '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' || true)
 
 [ $fail -eq 0 ] && echo "includes: every one points to its own folder or one it builds on"
 exit $fail
