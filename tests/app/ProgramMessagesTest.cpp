@@ -34,7 +34,7 @@ const Allowed allowed[] = {
 // tarnwick-demo-db is a build step of the demo, which no user runs.
 // (tarnwick-convert is scanned like the program: its users read its
 // messages.)
-const char* const skippedFiles[] = {"oracle/sqlite/DemoDatabase.cpp"};
+const char* const skippedFiles[] = {"oracle/sqlite/demo/DemoDatabase.cpp"};
 
 // The file with comments and preprocessor lines (an #error is the build's,
 // not the program's) removed and every other literal kept.
