@@ -1,8 +1,8 @@
 #include "SequenceStatement.h"
 
 #include "Cp932Bytes.h"
-#include "SqlLexer.h"
 #include "RefusedStatement.h"
+#include "SqlLexer.h"
 
 namespace tarnwick::oracle::sqlite {
 namespace {
