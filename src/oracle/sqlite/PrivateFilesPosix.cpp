@@ -38,7 +38,7 @@ std::string makeFolders(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0)
         return path + " を調べられません" + systemWords(errno) + "。";
     if (!S_ISDIR(st.st_mode))
-        return path + " はフォルダではありません。";
+        return path + " はフォルダではありません" + systemWords(ENOTDIR) + "。";
     return {};
 }
 
@@ -61,7 +61,7 @@ std::string usePrivateFolder(const std::string& path) {
         return path + " はシンボリックリンクです。他の人が置いたかもしれないリンクの先には書き込み"
                       "ません。";
     if (!S_ISDIR(st.st_mode))
-        return path + " はフォルダではありません。";
+        return path + " はフォルダではありません" + systemWords(ENOTDIR) + "。";
     if (st.st_uid != ::geteuid())
         return foreignOwner(path, st.st_uid);
     if (st.st_mode & (S_IWGRP | S_IWOTH))
