@@ -322,8 +322,13 @@ bool SqlArea::prepareFolders() {
     // be missing on a fresh system, and links above ours are the user's own
     // set-up: resolved, so that SQLite, told to follow no link, meets none.
     const size_t fileSlash = path_.rfind('/');
-    const size_t ownSlash = path_.rfind('/', fileSlash - 1);
-    const size_t dataSlash = path_.rfind('/', ownSlash - 1);
+    const size_t ownSlash = fileSlash > 0 ? path_.rfind('/', fileSlash - 1) : std::string::npos;
+    const size_t dataSlash =
+        ownSlash > 0 && ownSlash != std::string::npos ? path_.rfind('/', ownSlash - 1) : ownSlash;
+    if (dataSlash == std::string::npos || dataSlash == 0) {
+        reason_ = path_ + " は履歴を置けるパスではありません。";
+        return false;
+    }
     const std::string dataDir = path_.substr(0, dataSlash);
     reason_ = privatefiles::makeFolders(dataDir);
     if (!reason_.empty())

@@ -471,6 +471,29 @@ TEST(SqlAreaTrust, PlantedLinksAndOpenFoldersKeepTheHistoryInMemory) {
     }
 }
 
+// A link above the program's own folders (a data folder on another disk) is
+// the user's set-up: followed, and the history kept in its file there.
+TEST(SqlAreaTrust, ALinkToTheDataFolderIsTheUsersOwn) {
+    ScratchDatabase scratch;
+    scratch.exec("CREATE TABLE T(A)");
+    fs::create_directories(scratch.dir() + "/disk/data");
+    ASSERT_EQ(symlink((scratch.dir() + "/disk/data").c_str(), (scratch.dir() + "/data").c_str()),
+              0);
+    std::vector<std::string> notices;
+    sqlite::SqlArea::setNoticeHandler([&](const std::string& text) { notices.push_back(text); });
+    {
+        auto db = sqlite::open(scratch.connectString(), "scott/pw");
+        db->openQuery("SELECT 'ON DISK' FROM DUAL", {});
+        EXPECT_EQ(executions(*db, "SELECT 'ON DISK' FROM DUAL"), "1");
+    }
+    sqlite::SqlArea::setNoticeHandler(nullptr);
+    EXPECT_TRUE(notices.empty()) << notices[0];
+    const std::string file =
+        sqlite::SqlArea::historyFileFor(fs::canonical(scratch.path()).string());
+    EXPECT_TRUE(fs::is_regular_file(fs::path(scratch.dir() + "/disk/data") /
+                                    fs::path(file).lexically_relative(scratch.dir() + "/data")));
+}
+
 // A file-size limit below the pending file's size: SIGXFSZ must not end the
 // program at logon; the history is kept in memory and said so.
 TEST_F(SqlAreaFaults, AFileSizeLimitAtLogonKeepsTheHistoryInMemory) {
