@@ -339,6 +339,7 @@ void Form1::FormCreate() {
             buffer = editbuffer::editorTextFromFile(*file);
             state_.EditBufferMode = 1;
             state_.editBufferPath = *path;
+            state_.editBufferBytes = std::move(*file);
         }
     }
     editor_->setEncoding(encoding);
@@ -362,8 +363,10 @@ bool Form1::FormClose() {
     // File operations report nothing, except a failed save of the edit
     // buffer: SQL*Plus would read back the old statement without a word.
     if (state_.EditBufferMode == 1) {
+        // Lines the user did not edit go back as they were read.
         if (std::error_code error = filebytes::write(
-                state_.editBufferPath, editbuffer::fileFromEditorText(bytes_->text()))) {
+                state_.editBufferPath, editbuffer::savedFile(bytes_->text(), state_.editBufferBytes,
+                                                             editor_->encoding()))) {
             QString message =
                 u"編集バッファを保存できませんでした。ファイルは元の内容のままです。\n%1\n%2"_s.arg(
                     QFile::decodeName(state_.editBufferPath.c_str()), fileErrorText(error));

@@ -21,8 +21,9 @@ struct SharedState {
     int LogonChanged = 0;
     int EditBufferMode = 0;
 
-    // Set when EditBufferMode becomes 1.
+    // Set when EditBufferMode becomes 1: the path and the bytes read from it.
     std::string editBufferPath;
+    std::string editBufferBytes;
     std::string settingsFileName = "Tarnwick.ini";
 
     // OraSession, OraDatabase and their call lock; the engine is chosen by

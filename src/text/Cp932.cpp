@@ -31,8 +31,13 @@ template <bool SplitLf> std::string encodeText(std::u16string_view in) {
     std::string out;
     out.resize(in.size() * 2);
     char* o = out.data();
+    // The escape of a lead byte just written: the next character must not
+    // start with a byte that joins it (see codeAfterEscapedLead()).
+    unsigned char escapedLead = 0;
     for (size_t i = 0; i < in.size(); ++i) {
         char16_t c = in[i];
+        unsigned char lead = escapedLead;
+        escapedLead = 0;
         if (c < 0x80) {
             if (SplitLf && c == u'\n')
                 *o++ = '\r';
@@ -47,6 +52,12 @@ template <bool SplitLf> std::string encodeText(std::u16string_view in) {
             continue;
         }
         std::uint16_t code = t.bytes[c];
+        if (c >= EscapeBase && c <= EscapeBase + 0xFF) {
+            if (isLeadByte(static_cast<unsigned char>(code)))
+                escapedLead = static_cast<unsigned char>(code);
+        } else if (lead != 0 && code != NoMapping) {
+            code = detail::codeAfterEscapedLead(t, lead, c, code);
+        }
         if (code == NoMapping) {
             *o++ = '?';
         } else if (code < 0x100) {

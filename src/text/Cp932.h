@@ -8,7 +8,10 @@
 //   decode -> encode unchanged, even one that is not CP932 at all. The one
 //   exception is a character with two codes (NEC and IBM duplicates such as
 //   0x8790 and 0x81E0 for "≒"): it is written back with the code Windows
-//   writes for it.
+//   writes for it (restoreUntouched() keeps the original bytes of lines
+//   that were not edited). Either way the written bytes read back as the
+//   same characters: after the escape of a lead byte a duplicate is written
+//   with the code that does not join the escape.
 // - encode() never fails: a character CP932 cannot hold (an emoji, a
 //   character outside the BMP) becomes '?' (one byte per UTF-16 unit pair
 //   or lone unit). A few characters map one way only (U+00A5 -> 0x5C);

@@ -69,6 +69,29 @@ Tables::Tables() {
             back = static_cast<std::uint16_t>(EscapeBase + code);
         roundTrips[c] = back == c;
     }
+    for (unsigned code = 0; code < 0x10000; ++code) {
+        std::uint16_t c = pair[code];
+        if (c != NoMapping && bytes[c] != code)
+            otherCodes.emplace_back(static_cast<char16_t>(c), static_cast<std::uint16_t>(code));
+    }
+    std::sort(otherCodes.begin(), otherCodes.end());
+}
+
+std::uint16_t codeAfterEscapedLead(const Tables& t, unsigned char lead, char16_t c,
+                                   std::uint16_t code) {
+    auto joins = [&](std::uint16_t candidate) {
+        unsigned first = candidate < 0x100 ? candidate : candidate >> 8;
+        return t.pair[lead << 8 | first] != NoMapping;
+    };
+    if (!joins(code))
+        return code;
+    auto others = std::equal_range(t.otherCodes.begin(), t.otherCodes.end(),
+                                   std::pair<char16_t, std::uint16_t>(c, 0),
+                                   [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto it = others.first; it != others.second; ++it)
+        if (!joins(it->second))
+            return it->second;
+    return code;
 }
 
 const Tables& tables() {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarnwick::cp932::detail {
 
@@ -23,11 +25,22 @@ struct Tables {
     std::unique_ptr<std::uint16_t[]> bytes{new std::uint16_t[0x10000]};
     // Code point -> survives encode -> decode.
     std::unique_ptr<bool[]> roundTrips{new bool[0x10000]};
+    // The other codes of characters with more than one (NEC and IBM
+    // duplicates): (code point, code) sorted by code point, the code that
+    // `bytes` gives left out.
+    std::vector<std::pair<char16_t, std::uint16_t>> otherCodes;
 
     Tables();
 };
 
 const Tables& tables();
+
+// The code encode() writes for `c` (not NoMapping) when it follows the
+// escape of the lead byte `lead`: the usual one, unless that would join the
+// escape into a double-byte character and another code of `c` would not.
+// Keeps decode -> encode -> decode the same as decode.
+std::uint16_t codeAfterEscapedLead(const Tables& t, unsigned char lead, char16_t c,
+                                   std::uint16_t code);
 
 // Calls emit(unit, at, width) for each character of `in` in order: its
 // UTF-16 unit (the escape of a byte that starts no character), its byte

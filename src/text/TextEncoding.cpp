@@ -1,12 +1,16 @@
 #include "TextEncoding.h"
 
 #include "Cp932.h"
+#include "Cp932Tables.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iconv.h>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace tarnwick {
 namespace {
@@ -56,6 +60,10 @@ struct EucJpTables {
     std::unique_ptr<std::uint16_t[]> triple{new std::uint16_t[0x10000]}; // after 8F
     std::unique_ptr<std::uint32_t[]> bytes{new std::uint32_t[0x10000]};  // code point ->
     // bytes, big-endian in the low 24 bits; the top byte holds the count.
+    // The other codes of characters with more than one (JIS X 0212 and IBM
+    // duplicates of JIS X 0208 characters), in the form of `bytes`, sorted by
+    // code point; the code `bytes` gives is left out.
+    std::vector<std::pair<char16_t, std::uint32_t>> otherCodes;
 
     EucJpTables() {
         std::fill_n(pair.get(), 0x10000, 0);
@@ -96,6 +104,25 @@ struct EucJpTables {
         }
         for (unsigned b = 0; b < 0x100; ++b)
             bytes[EscapeBase + b] = 1u << 24 | b;
+        auto other = [&](std::uint16_t c, std::uint32_t seq) {
+            if (c != 0 && bytes[c] != seq)
+                otherCodes.emplace_back(static_cast<char16_t>(c), seq);
+        };
+        for (unsigned code = 0; code < 0x10000; ++code) {
+            other(pair[code], 2u << 24 | code);
+            other(triple[code], 3u << 24 | 0x8F0000 | code);
+        }
+        std::sort(otherCodes.begin(), otherCodes.end());
+    }
+
+    // Bytes of the character that starts at in[0] (1 for a byte that starts
+    // none), as decodeEucJp() reads them.
+    size_t lengthAt(const unsigned char* in, size_t size) const {
+        if (in[0] < 0x80)
+            return 1;
+        if (in[0] == 0x8F)
+            return size > 2 && triple[in[1] << 8 | in[2]] != 0 ? 3 : 1;
+        return size > 1 && pair[in[0] << 8 | in[1]] != 0 ? 2 : 1;
     }
 };
 
@@ -296,32 +323,77 @@ size_t decodeEucJp(std::string_view in, char16_t* out, bool joinCrLf) {
     return n;
 }
 
+// The code of `c` to write after `tail` (the last bytes written, at most
+// two, `escaped` telling which of them are escapes): the usual `seq`, unless
+// that joins one of those escapes into a character and another code of `c`
+// would not. Keeps decode -> encode -> decode the same as decode.
+std::uint32_t eucCodeAfterEscapes(const EucJpTables& t, const unsigned char* tail, size_t tailSize,
+                                  const bool* escaped, char16_t c, std::uint32_t seq) {
+    auto joins = [&](std::uint32_t candidate) {
+        unsigned char window[5];
+        std::copy_n(tail, tailSize, window);
+        int count = static_cast<int>(candidate >> 24);
+        for (int k = 0; k < count; ++k)
+            window[tailSize + static_cast<size_t>(k)] =
+                static_cast<unsigned char>(candidate >> (8 * (count - 1 - k)) & 0xFF);
+        size_t size = tailSize + static_cast<size_t>(count);
+        for (size_t p = 0; p < tailSize; ++p)
+            if (escaped[p] && t.lengthAt(window + p, size - p) > 1)
+                return true;
+        return false;
+    };
+    if (!joins(seq))
+        return seq;
+    auto others = std::equal_range(t.otherCodes.begin(), t.otherCodes.end(),
+                                   std::pair<char16_t, std::uint32_t>(c, 0),
+                                   [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto it = others.first; it != others.second; ++it)
+        if (!joins(it->second))
+            return it->second;
+    return seq;
+}
+
 template <bool SplitLf> std::string encodeEucJp(std::u16string_view in) {
     const EucJpTables& t = eucJp();
     std::string out;
     out.reserve(in.size() * 2);
+    // Which of the last two bytes written are escapes of bytes that may
+    // start a character ([1] the last).
+    bool escaped[2] = {false, false};
+    auto put = [&](char b, bool isEscape) {
+        out += b;
+        escaped[0] = escaped[1];
+        escaped[1] = isEscape && (static_cast<unsigned char>(b) == 0x8E ||
+                                  static_cast<unsigned char>(b) >= 0x8F);
+    };
     for (size_t i = 0; i < in.size(); ++i) {
         char16_t c = in[i];
         if (c < 0x80) {
             if (SplitLf && c == u'\n')
-                out += '\r';
-            out += static_cast<char>(c);
+                put('\r', false);
+            put(static_cast<char>(c), false);
             continue;
         }
         if (c >= 0xD800 && c < 0xE000) {
             if (c < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] < 0xE000)
                 ++i;
-            out += '?';
+            put('?', false);
             continue;
         }
         std::uint32_t seq = t.bytes[c];
         if (seq == NoMapping) {
-            out += '?';
+            put('?', false);
             continue;
+        }
+        if ((escaped[0] || escaped[1]) && !isEscape(c)) {
+            size_t tailSize = std::min<size_t>(out.size(), 2);
+            seq = eucCodeAfterEscapes(
+                t, reinterpret_cast<const unsigned char*>(out.data() + out.size() - tailSize),
+                tailSize, escaped + (2 - tailSize), c, seq);
         }
         int count = static_cast<int>(seq >> 24);
         for (int k = count - 1; k >= 0; --k)
-            out += static_cast<char>(seq >> (8 * k) & 0xFF);
+            put(static_cast<char>(seq >> (8 * k) & 0xFF), isEscape(c));
     }
     return out;
 }
@@ -487,18 +559,19 @@ size_t TextEncoding::characterLength(std::string_view bytes, size_t pos) const {
         return 1;
     switch (kind_) {
     case Kind::ShiftJis:
-        return cp932::isLeadByte(b) && pos + 1 < bytes.size() ? 2 : 1;
+        return cp932::isLeadByte(b) && pos + 1 < bytes.size() &&
+                       cp932::detail::tables()
+                               .pair[b << 8 | static_cast<unsigned char>(bytes[pos + 1])] !=
+                           cp932::detail::NoMapping
+                   ? 2
+                   : 1;
     case Kind::Utf8: {
         size_t n = readUtf8(bytes, pos).length;
         return n == 0 ? 1 : n;
     }
-    case Kind::EucJp: {
-        char16_t out[2];
-        size_t len = b == 0x8F ? 3 : 2;
-        if (pos + len > bytes.size())
-            return 1;
-        return decodeEucJp(bytes.substr(pos, len), out, false) == 1 ? len : 1;
-    }
+    case Kind::EucJp:
+        return eucJp().lengthAt(reinterpret_cast<const unsigned char*>(bytes.data()) + pos,
+                                bytes.size() - pos);
     default:
         return 1;
     }

@@ -8,7 +8,12 @@
 //   encode turns it back into the same byte, so any byte string survives
 //   decode -> encode unchanged. In UTF-8 a valid character that itself lies
 //   in that private-use range is carried as the escapes of its bytes, so it
-//   too comes back unchanged.
+//   too comes back unchanged. A character with two codes (the NEC and IBM
+//   duplicates of Shift-JIS, JIS X 0212 duplicates in EUC-JP) is written
+//   with one of them, so decode -> encode is not the identity there; but
+//   decode -> encode -> decode always equals decode (an escape is never
+//   joined to the code written after it). restoreUntouched() keeps the
+//   original bytes of unedited lines.
 // - encode never fails: a character the set cannot hold becomes '?'.
 // - byteWidth() is the byte length encode gives one UTF-16 unit (a
 //   surrogate pair counts on its high half, the low half 0).
@@ -50,8 +55,8 @@ public:
     // The text exactly as it reads back after encode.
     std::u16string roundTrip(std::u16string_view text) const;
 
-    // Bytes of the character that starts at `pos` (1 for a byte that starts
-    // none); pos < bytes.size().
+    // Bytes of the character that starts at `pos` as decode reads them (1
+    // for a byte that starts none); pos < bytes.size().
     size_t characterLength(std::string_view bytes, size_t pos) const;
     // Columns `bytes` take on screen: a half-width character 1, a full-width
     // one 2, as Shift-JIS bytes counted them (East Asian width).

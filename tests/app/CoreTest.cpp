@@ -95,12 +95,69 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditBuffer, WriteBackAddsSlashLine) {
+    using editbuffer::LineEnd;
     EXPECT_EQ(editbuffer::fileFromEditorText("select 1\r\n"), "select 1\r\n/\r\n");
     EXPECT_EQ(editbuffer::fileFromEditorText("select"), "select\r\n/\r\n");
     EXPECT_EQ(editbuffer::fileFromEditorText(""), "\r\n/\r\n");
+    EXPECT_EQ(editbuffer::fileFromEditorText("a\r\nb\r\n", LineEnd::Lf), "a\nb\n/\n");
+    EXPECT_EQ(editbuffer::fileFromEditorText("a", LineEnd::Lf), "a\n/\n");
     // Unchanged round trip of a CR LF buffer.
     std::string file = "select *\r\nfrom t\r\n/\r\n";
     EXPECT_EQ(editbuffer::fileFromEditorText(editbuffer::editorTextFromFile(file)), file);
+}
+
+TEST(EditBuffer, LineEndOfTheFile) {
+    using editbuffer::LineEnd;
+    EXPECT_EQ(editbuffer::lineEndOf("select 1\r\n/\r\n"), LineEnd::CrLf);
+    EXPECT_EQ(editbuffer::lineEndOf("select 1\n/\n"), LineEnd::Lf);
+    EXPECT_EQ(editbuffer::lineEndOf("a\r\nb\nc\n"), LineEnd::Lf);
+    EXPECT_EQ(editbuffer::lineEndOf("a\r\nb\r\nc\n"), LineEnd::CrLf);
+    EXPECT_EQ(editbuffer::lineEndOf("select 1"), LineEnd::CrLf);
+    EXPECT_EQ(editbuffer::lineEndOf("a\r\n\x1A\n\n"), LineEnd::CrLf);
+}
+
+struct SaveCase {
+    const char* name;
+    TextEncoding::Kind set;
+    std::string file;
+    std::string saved; // of the text unedited
+};
+
+class EditBufferSave : public testing::TestWithParam<SaveCase> {};
+
+// A buffer read and saved without an edit goes back byte for byte.
+TEST_P(EditBufferSave, UneditedBufferIsWrittenAsRead) {
+    const SaveCase& c = GetParam();
+    EXPECT_EQ(
+        editbuffer::savedFile(editbuffer::editorTextFromFile(c.file), c.file, TextEncoding(c.set)),
+        c.saved);
+}
+
+using K = TextEncoding::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditBufferSave,
+    testing::Values(SaveCase{"utf8_lf_from_linux", K::Utf8, "select '\xE6\x97\xA5'\nfrom dual\n/\n",
+                             "select '\xE6\x97\xA5'\nfrom dual\n/\n"},
+                    SaveCase{"sjis_crlf", K::ShiftJis, Nihon + "\r\n/\r\n", Nihon + "\r\n/\r\n"},
+                    SaveCase{"sjis_nec_and_ibm_duplicates", K::ShiftJis,
+                             "select '\x87\x90\xED\x40\xEE\xEF\x87\x9B'\r\n/\r\n",
+                             "select '\x87\x90\xED\x40\xEE\xEF\x87\x9B'\r\n/\r\n"},
+                    SaveCase{"eucjp_three_byte_duplicate_lf", K::EucJp,
+                             "select '\x8F\xA2\xB7'\n/\n", "select '\x8F\xA2\xB7'\n/\n"},
+                    SaveCase{"latin1_lf", K::Latin1, "select 'caf\xE9'\n/\n",
+                             "select 'caf\xE9'\n/\n"},
+                    SaveCase{"mixed_line_ends_kept", K::Utf8, "a\r\nb\nc\n/\n", "a\r\nb\nc\n/\n"},
+                    SaveCase{"end_mark_and_after_dropped", K::ShiftJis,
+                             "a\r\n/\r\n\x1A"
+                             "junk",
+                             "a\r\n/\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditBuffer, EditedLinesTakeTheBuffersLineEnd) {
+    TextEncoding sjis = TextEncoding::shiftJis();
+    const std::string file = "select '\x87\x90'\nfrom dual\n/\n";
+    EXPECT_EQ(editbuffer::savedFile("select '\x81\xE0'\r\nfrom t\r\nwhere 1 = 1\r\n", file, sjis),
+              "select '\x87\x90'\nfrom t\nwhere 1 = 1\n/\n");
 }
 
 TEST(EditBuffer, OnlyASingleArgumentNamingTheBuffer) {

@@ -86,6 +86,21 @@ void EditBufferEncodingTest::readsShowsAndWritesBack_data() {
         << QByteArray(
                "SELECT '\xC6\xFC\xCB\xDC\xB8\xEC', '\x8E\xB6\x8E\xC5\xA1\xC1' FROM DUAL\r\n/\r\n")
         << u"SELECT '日本語', 'ｶﾅ～' FROM DUAL\n"_s << u"EUC-JP"_s << u"34桁 1行"_s;
+    // SQL*Plus on Linux ends lines with LF alone.
+    QTest::newRow("UTF-8 with LF line ends")
+        << QByteArray()
+        << QByteArray("SELECT '\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E', "
+                      "'\xEF\xBD\xB6\xEF\xBE\x85\xEF\xBD\x9E' FROM DUAL\n/\n")
+        << u"SELECT '日本語', 'ｶﾅ～' FROM DUAL\n"_s << u"UTF-8"_s << u"34桁 1行"_s;
+    // Characters with two codes keep the code they were read in.
+    QTest::newRow("Shift-JIS NEC and IBM duplicates")
+        << QByteArray()
+        << QByteArray("SELECT '\x87\x90\xED\x40\xEE\xEF\x87\x9B' FROM DUAL\r\n/\r\n")
+        << u"SELECT '≒纊ⅰ∩' FROM DUAL\n"_s << u"Shift_JIS"_s << u"28桁 1行"_s;
+    QTest::newRow("EUC-JP duplicates, three bytes and two, LF line ends")
+        << QByteArray("JAPANESE_JAPAN.JA16EUC")
+        << QByteArray("SELECT '\x8F\xF3\xFD\x8F\xA2\xB7\xAD\xF0' FROM DUAL\n/\n")
+        << u"SELECT 'Ⅰ～≒' FROM DUAL\n"_s << u"EUC-JP"_s << u"26桁 1行"_s;
     // 𠮷 and 😀 are full-width, é half-width; none is in Shift-JIS.
     QTest::newRow("UTF-8 beyond Shift-JIS")
         << QByteArray("JAPANESE_JAPAN.AL32UTF8")

@@ -71,7 +71,7 @@ void EditBufferProcessTest::roundTrip_data() {
     QTest::newRow("CR LF") << QByteArray("select * from \x93\xfa\r\n/\r\n")
                            << QByteArray("select * from \x93\xfa\r\n/\r\n");
     QTest::newRow("LF") << QByteArray("select *\nfrom dual\n/\n")
-                        << QByteArray("select *\r\nfrom dual\r\n/\r\n");
+                        << QByteArray("select *\nfrom dual\n/\n");
 }
 
 void EditBufferProcessTest::roundTrip() {

@@ -541,9 +541,8 @@ void Form1Test::exitAndCloseButtonWriteTheSame_data() {
     QTest::newRow("close button, CR LF")
         << false << QByteArray("select 1\r\n/\r\n") << QByteArray("select 1\r\n/\r\n");
     QTest::newRow("exit, LF") << true << QByteArray("select\n 1\n/\n")
-                              << QByteArray("select\r\n 1\r\n/\r\n");
-    QTest::newRow("close button, two bytes")
-        << false << QByteArray("/\n") << QByteArray("\r\n/\r\n");
+                              << QByteArray("select\n 1\n/\n");
+    QTest::newRow("close button, two bytes") << false << QByteArray("/\n") << QByteArray("\n/\n");
 }
 
 void Form1Test::exitAndCloseButtonWriteTheSame() {

@@ -1,6 +1,7 @@
 #include "TextEncoding.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace tarnwick {
 namespace {
@@ -127,6 +128,105 @@ TEST(TextEncoding, CharacterLengthNeverSplitsACharacter) {
     EXPECT_EQ(euc.characterLength("\x8F\xB0\xA1", 0), 3u);
     EXPECT_EQ(sjis.characterLength(SjisText, 8), 2u);
     EXPECT_EQ(sjis.characterLength("\x93", 0), 1u);
+}
+
+// characterLength() agrees with decode on every start of one, two or three
+// bytes: a byte that starts no character is 1 and never takes the bytes
+// after it (an EUC-JP 8F with a bad tail once decoded three units into room
+// for two).
+TEST(TextEncoding, CharacterLengthIsTheDecodedLength) {
+    struct Case {
+        K kind;
+        std::string bytes;
+        size_t length;
+    } cases[] = {
+        {K::EucJp, "\x8F\xA1\x41", 1}, {K::EucJp, "\x8F\xB0", 1},    {K::EucJp, "\x8E\x41", 1},
+        {K::ShiftJis, "\x81\n", 1},    {K::ShiftJis, "\x81\x7F", 1}, {K::ShiftJis, "\x81\x41", 2},
+        {K::Utf8, "\xE6\x97\x41", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextEncoding(c.kind).characterLength(c.bytes, 0), c.length)
+            << TextEncoding(c.kind).name() << " " << (&c - cases);
+
+    // (UTF-8 is left out: a valid character carried as escapes keeps its
+    // length.)
+    for (K kind : {K::ShiftJis, K::EucJp, K::Latin1}) {
+        TextEncoding set(kind);
+        for (unsigned first = 0x80; first < 0x100; ++first)
+            for (unsigned second = 0; second < 0x100; ++second)
+                for (char third : {'\x41', '\xA1', '\xB0'}) {
+                    std::string bytes{static_cast<char>(first), static_cast<char>(second), third};
+                    // The k bytes that decode to the first character alone,
+                    // the rest decoding to the rest.
+                    std::u16string units = set.decode(bytes);
+                    size_t k = 1;
+                    while (k < 3 && !(set.decode(bytes.substr(0, k)) == units.substr(0, 1) &&
+                                      set.decode(bytes.substr(k)) == units.substr(1)))
+                        ++k;
+                    ASSERT_EQ(set.characterLength(bytes, 0), k)
+                        << set.name() << " " << std::hex << first << " " << second;
+                }
+    }
+}
+
+// Bytes from the edit buffer that were read, then written in the set's own
+// codes, read back as the same characters: an escaped byte is never joined
+// to the code written for the character after it.
+TEST(TextEncoding, WrittenTextReadsBackAsRead) {
+    struct Case {
+        const char* name;
+        K kind;
+        std::string bytes;
+    } cases[] = {
+        // EE ED starts no character; ED E0 is written FA FC, and EE FA is one.
+        {"Shift-JIS: undecodable lead before an NEC-selected code", K::ShiftJis,
+         "\xEE\xED\xE0\x41"},
+        // 8F A1 starts none, nor does A1 8F; 8F A2 B7 (JIS X 0212) is written
+        // A1 C1, and 8F A1 A1 C1 reads A1 A1 as one character.
+        {"EUC-JP: 8F and an escape before a JIS X 0212 duplicate", K::EucJp,
+         "\x8F\xA1\x8F\xA2\xB7"},
+    };
+    for (const Case& c : cases) {
+        TextEncoding set(c.kind);
+        std::u16string read = set.decode(c.bytes);
+        EXPECT_EQ(set.decode(set.encode(read)), read) << c.name;
+    }
+
+    // The same for random bytes, biased to the bytes of multi-byte codes.
+    std::mt19937 random(20261217);
+    const std::string alphabet = "A\n\x81\x87\x8E\x8F\x90\xA1\xA2\xB7\xC1\xE0\xED\xEE\xEF"
+                                 "\xFA\xFC\xFE\x40\x5C\x9B\xF0\x80\xBF";
+    for (K kind :
+         {K::ShiftJis, K::Utf8, K::EucJp, K::Latin1, K::Latin9, K::Windows1252, K::Ascii}) {
+        TextEncoding set(kind);
+        for (int n = 0; n < 20000; ++n) {
+            std::string bytes(random() % 12, ' ');
+            for (char& b : bytes)
+                b = random() % 4 == 0 ? static_cast<char>(random())
+                                      : alphabet[random() % alphabet.size()];
+            std::u16string read = set.decode(bytes);
+            ASSERT_EQ(set.decode(set.encode(read)), read) << set.name() << ": " << bytes;
+        }
+    }
+}
+
+// Every character a set decodes is written in a code that decodes to it.
+TEST(TextEncoding, EveryDecodedCharacterEncodesToItself) {
+    for (K kind : {K::ShiftJis, K::EucJp, K::Latin1, K::Latin9, K::Windows1252, K::Ascii}) {
+        TextEncoding set(kind);
+        for (unsigned code = 0; code < 0x1000000; ++code) {
+            if ((kind != K::EucJp && code >= 0x10000) ||
+                (kind == K::EucJp && code >= 0x10000 && code >> 16 != 0x8F))
+                continue;
+            std::string bytes;
+            for (unsigned v = code; v != 0 || bytes.empty(); v >>= 8)
+                bytes.insert(bytes.begin(), static_cast<char>(v & 0xFF));
+            std::u16string read = set.decode(bytes);
+            if (read.size() != 1)
+                continue;
+            ASSERT_EQ(set.decode(set.encode(read)), read) << set.name() << " " << std::hex << code;
+        }
+    }
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "StatementText.h"
 #include "TextEncodingUtf8.h"
 
+#include <algorithm>
 #include <climits>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -41,6 +43,34 @@ size_t parameterNumber(const char* name) {
 struct Finalizer {
     sqlite3_stmt* statement;
     ~Finalizer() { sqlite3_finalize(statement); }
+};
+
+// A statement that changes the schema runs inside the savepoint
+// tarnwick_schema, so that what it made can be undone when the engine
+// refuses it afterwards.
+struct SchemaChange {
+    sqlite3* db = nullptr; // null: not a schema statement, or ended
+    bool outer = false;    // the savepoint is the transaction
+    // SQLite's result of the release: outermost, it is the commit, and when
+    // that fails the transaction is rolled back (and `words` kept).
+    int end(bool undo, std::string* words = nullptr) {
+        if (!db)
+            return SQLITE_OK;
+        if (undo)
+            sqlite3_exec(db, "ROLLBACK TO tarnwick_schema", nullptr, nullptr, nullptr);
+        // Fails harmlessly too when SQLite rolled the whole transaction back.
+        int rc = sqlite3_exec(db, "RELEASE tarnwick_schema", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && outer && !sqlite3_get_autocommit(db)) {
+            if (words)
+                *words = sqlite3_errmsg(db);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else {
+            rc = SQLITE_OK;
+        }
+        db = nullptr;
+        return rc;
+    }
+    ~SchemaChange() { end(false); }
 };
 
 } // namespace
@@ -304,6 +334,17 @@ std::int64_t SqliteConnection::execute(std::string_view statement, const BoundVa
         return 0;
     }
     Finalizer stmt{prepare(statement, text, values)};
+    // A column named ROWID would hide the row's rowid from SQL (and from
+    // the column rules); Oracle refuses the name, and so does the engine.
+    const bool schema = changesSchema(statement);
+    std::set<std::string> reservedBefore;
+    SchemaChange change;
+    if (schema) {
+        reservedBefore = reservedColumns(db_);
+        change.outer = sqlite3_get_autocommit(db_);
+        run("SAVEPOINT tarnwick_schema");
+        change.db = db_;
+    }
     sqlite3_int64 before = sqlite3_total_changes64(db_);
     std::uint64_t draws = sequences_->draws();
     // NEXTVAL's write waits for other programs' locks only when the write
@@ -327,10 +368,26 @@ std::int64_t SqliteConnection::execute(std::string_view statement, const BoundVa
     if (ownTransaction)
         run("COMMIT");
     LongNumbers::releaseIfIdle(db_);
-    // A table made or changed gets its column rules (or loses them).
-    if (changesSchema(statement))
+    if (schema) {
+        std::set<std::string> reserved = reservedColumns(db_);
+        const bool added = std::ranges::any_of(
+            reserved, [&](const std::string& column) { return !reservedBefore.contains(column); });
+        std::string words;
+        if (int rc = change.end(added, &words); rc != SQLITE_OK)
+            raise(rc, words, 0);
+        if (added) {
+            const size_t name = findName(text.callerUtf8, "ROWID");
+            const size_t at =
+                name == std::string::npos ? 0 : offsetFromUtf8(clientSet_, statement, name);
+            raise(SQLITE_ERROR,
+                  "列の名前に ROWID は使えません。ROWID は行の位置を表す予約語です（ORA-00904: "
+                  "\"ROWID\": invalid identifier）。",
+                  static_cast<int>(at));
+        }
+        // A table made or changed gets its column rules (or loses them).
         if (int rc = installColumnRules(db_); rc != SQLITE_OK)
             raise(rc);
+    }
     // sqlite3_changes() keeps the count of the last INSERT, UPDATE or DELETE
     // (without the rows the column rules' triggers touch); any other
     // statement changed no rows. The numbers sequences handed out are

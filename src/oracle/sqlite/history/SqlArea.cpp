@@ -1,6 +1,7 @@
 #include "SqlArea.h"
 
 #include "DateFormat.h"
+#include "PrivateFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -53,16 +54,6 @@ std::string loadTime(std::int64_t seconds) {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d/%02d:%02d:%02d", d.tm_year + 1900, d.tm_mon + 1,
                   d.tm_mday, d.tm_hour, d.tm_min, d.tm_sec);
     return buf;
-}
-
-bool makeDirectory(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) {
-        struct stat st {};
-        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            return true;
-        errno = ENOTDIR;
-    }
-    return false;
 }
 
 std::string fileNamePart(const std::string& path) {
@@ -138,20 +129,14 @@ SqlArea::SqlArea(const std::string& historyFile) : path_(historyFile) {
         reader_ = writer_;
         return;
     }
+    privatefiles::failWritesPastSizeLimit();
     Open result = openFile();
     if (result == Open::Damaged) {
         setAside();
         result = openFile();
     }
-    if (result != Open::Ok) {
-        notify("SQL実行履歴のファイルを作成または書き込みできないため、履歴はこのセッションの間だけ"
-               "メモリに残ります。文はこれまでどおり実行できます。",
-               lastWords_);
-        openMemory();
-        reader_ = writer_;
-        return;
-    }
-    startMerging();
+    if (result != Open::Ok || !startMerging())
+        useMemory();
 }
 
 SqlArea::~SqlArea() {
@@ -206,7 +191,7 @@ SqlArea::Open SqlArea::openFile() {
     int rc = openReader();
     if (rc == SQLITE_OK)
         return Open::Ok;
-    lastWords_ = path_ + ": " + (reader_ ? sqlite3_errmsg(reader_) : sqlite3_errstr(rc));
+    reason_ = unwritable(reader_ ? sqlite3_errmsg(reader_) : sqlite3_errstr(rc));
     closeReader();
     closeWriter();
     return isDamage(rc) ? Open::Damaged : Open::Unwritable;
@@ -215,35 +200,33 @@ SqlArea::Open SqlArea::openFile() {
 SqlArea::Open SqlArea::openWriter() {
     closeWriter();
     memory_ = false;
-    // Create the directories down to the file's (only the last two levels
-    // are ours; the data directory itself may be missing on a fresh system).
-    std::string dir = path_.substr(0, path_.rfind('/'));
-    std::string tarnwickDir = dir.substr(0, dir.rfind('/'));
-    std::string dataDir = tarnwickDir.substr(0, tarnwickDir.rfind('/'));
-    for (size_t slash = 1; slash != std::string::npos && slash < dataDir.size();
-         slash = dataDir.find('/', slash + 1))
-        makeDirectory(dataDir.substr(0, slash));
-    if (!makeDirectory(dataDir) || !makeDirectory(tarnwickDir) || !makeDirectory(dir)) {
-        lastWords_ = dir + ": " + std::strerror(errno);
+    if (!prepareFolders())
         return Open::Unwritable;
-    }
-    chmod(dir.c_str(), 0700);
-
-    struct stat st {};
-    if (stat(path_.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            return Open::Damaged;
-        chmod(path_.c_str(), 0600);
-    } else {
-        // Made here with its mode, so it is never readable by others; the
-        // log files SQLite makes take the mode of the file.
-        int fd = ::open(path_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) {
-            lastWords_ = path_ + ": " + std::strerror(errno);
+    // Nothing is followed or chmod'ed: a link here, whatever it points to,
+    // may have been planted to make the history write into another file.
+    for (const char* part : {"", "-wal", "-shm"}) {
+        privatefiles::Entry entry = privatefiles::inspect(path_ + part);
+        if (!entry.refusal.empty()) {
+            reason_ = entry.refusal;
             return Open::Unwritable;
         }
-        if (fd >= 0)
-            ::close(fd);
+        if (entry.kind == privatefiles::Kind::Other) {
+            if (*part == '\0')
+                return Open::Damaged;
+            reason_ = path_ + part + " は通常のファイルではありません。";
+            return Open::Unwritable;
+        }
+    }
+    if (privatefiles::inspect(path_).kind == privatefiles::Kind::Missing) {
+        // Made here with its mode, so it is never readable by others; the
+        // log files SQLite makes take the mode of the file. Another process
+        // may make it at the same moment; SQLite, following no link, opens
+        // only a file.
+        std::string why = privatefiles::createPrivateFile(path_);
+        if (!why.empty() && privatefiles::inspect(path_).kind != privatefiles::Kind::File) {
+            reason_ = why;
+            return Open::Unwritable;
+        }
     }
 
     // Another process opening the history at the same moment may hold the
@@ -253,7 +236,7 @@ SqlArea::Open SqlArea::openWriter() {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs);
     for (;;) {
-        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
         int rc = sqlite3_open_v2(path_.c_str(), &writer_, flags, nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(writer_, BusyTimeoutMs);
@@ -291,7 +274,7 @@ SqlArea::Open SqlArea::openWriter() {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
-        lastWords_ = path_ + ": " + (writer_ ? sqlite3_errmsg(writer_) : sqlite3_errstr(rc));
+        reason_ = unwritable(writer_ ? sqlite3_errmsg(writer_) : sqlite3_errstr(rc));
         closeWriter();
         return isDamage(rc) ? Open::Damaged : Open::Unwritable;
     }
@@ -299,7 +282,8 @@ SqlArea::Open SqlArea::openWriter() {
 
 int SqlArea::openReader() {
     closeReader();
-    int rc = sqlite3_open_v2(path_.c_str(), &reader_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+    int rc = sqlite3_open_v2(path_.c_str(), &reader_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                              nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(reader_, BusyTimeoutMs);
@@ -320,6 +304,52 @@ void SqlArea::openMemory() {
     memory_ = true;
 }
 
+void SqlArea::useMemory() {
+    closeReader();
+    openMemory();
+    reader_ = writer_;
+    notifyMemory();
+}
+
+void SqlArea::notifyMemory() {
+    notify(Trouble, "SQL実行履歴をファイルに保存できないため、このセッションの間だけメモリに"
+                    "残します。文はこれまでどおり実行できます。\n" +
+                        reason_);
+}
+
+bool SqlArea::prepareFolders() {
+    // Only the last two levels are the program's; the data folder itself may
+    // be missing on a fresh system, and links above ours are the user's own
+    // set-up: resolved, so that SQLite, told to follow no link, meets none.
+    const size_t fileSlash = path_.rfind('/');
+    const size_t ownSlash = fileSlash > 0 ? path_.rfind('/', fileSlash - 1) : std::string::npos;
+    const size_t dataSlash =
+        ownSlash > 0 && ownSlash != std::string::npos ? path_.rfind('/', ownSlash - 1) : ownSlash;
+    if (dataSlash == std::string::npos || dataSlash == 0) {
+        reason_ = path_ + " は履歴を置けるパスではありません。";
+        return false;
+    }
+    const std::string dataDir = path_.substr(0, dataSlash);
+    reason_ = privatefiles::makeFolders(dataDir);
+    if (!reason_.empty())
+        return false;
+    // Changed only on the first open, before the merging thread starts.
+    if (std::string resolved = privatefiles::resolved(dataDir) + path_.substr(dataSlash);
+        resolved != path_)
+        path_ = resolved;
+    const std::string dir = path_.substr(0, path_.rfind('/'));
+    for (const std::string& own : {dir.substr(0, dir.rfind('/')), dir}) {
+        reason_ = privatefiles::usePrivateFolder(own);
+        if (!reason_.empty())
+            return false;
+    }
+    return true;
+}
+
+std::string SqlArea::unwritable(const std::string& words) const {
+    return path_ + " を作成または書き込みできません（" + words + "）。";
+}
+
 void SqlArea::setAside() {
     closeWriter();
     char stamp[32];
@@ -330,13 +360,14 @@ void SqlArea::setAside() {
     for (int k = 2; access(aside.c_str(), F_OK) == 0; ++k)
         aside = path_ + ".damaged-" + stamp + "-" + std::to_string(k);
     if (std::rename(path_.c_str(), aside.c_str()) != 0) {
-        lastWords_ = path_ + ": " + std::strerror(errno);
+        reason_ =
+            path_ + " は壊れていますが、別の名前に移せません（" + std::strerror(errno) + "）。";
         return;
     }
     for (const char* log : {"-wal", "-shm"})
         std::rename((path_ + log).c_str(), (aside + log).c_str());
-    notify("SQL実行履歴のファイルが壊れていたため、" + aside + " に移して新しい履歴を始めます。",
-           {});
+    notify(aside,
+           "SQL実行履歴のファイルが壊れていたため、" + aside + " に移して新しい履歴を始めます。");
 }
 
 void SqlArea::damaged() {
@@ -345,20 +376,17 @@ void SqlArea::damaged() {
         return; // memory: nothing to set aside
     closeReader();
     setAside();
-    if (openFile() != Open::Ok) {
-        openMemory();
-        reader_ = writer_;
-    }
+    if (openFile() != Open::Ok)
+        useMemory();
     readerStale_ = false;
     logOnWriter();
 }
 
-void SqlArea::notify(const std::string& what, const std::string& sqliteWords) {
-    std::string text = sqliteWords.empty() ? what : what + "\n(" + sqliteWords + ")";
+void SqlArea::notify(const std::string& about, const std::string& text) {
     NoticeHandler handler;
     {
         std::lock_guard lock(noticeMutex);
-        if (!toldFiles.insert(path_ + "\n" + what).second)
+        if (!toldFiles.insert(path_ + "\n" + about).second)
             return;
         handler = noticeHandler;
     }
@@ -368,9 +396,11 @@ void SqlArea::notify(const std::string& what, const std::string& sqliteWords) {
         std::cerr << "tarnwick: " << text << '\n';
 }
 
-void SqlArea::notifyUnwritable(int rc) {
-    notify("SQL実行履歴に書き込めません。文はこれまでどおり実行しますが、履歴には残りません。",
-           path_ + ": " + (writer_ ? sqlite3_errmsg(writer_) : sqlite3_errstr(rc)));
+void SqlArea::notifyUnwritable(const std::string& words, bool kept) {
+    notify(Trouble, std::string("SQL実行履歴に書き込めません。文はこれまでどおり実行します。") +
+                        (kept ? "書き込めなかった記録は残しておき、あとで書き込み直します。"
+                              : "書き込めなかった記録は履歴に残りません。") +
+                        "\n（" + path_ + ": " + words + "）");
 }
 
 void SqlArea::logOn(const std::string& user) {
@@ -387,9 +417,8 @@ bool SqlArea::logOnWriter() {
     Statement insert(writer_, "INSERT OR IGNORE INTO users(name, created) VALUES(?1, ?2)");
     insert.text(1, user_);
     insert.text(2, created);
-    int rc = insert.step();
-    if (!ok(rc))
-        notifyUnwritable(rc);
+    if (int rc = insert.step(); !ok(rc))
+        notifyUnwritable(sqlite3_errmsg(writer_), false);
     Statement select(writer_, "SELECT id FROM users WHERE name = ?1");
     select.text(1, user_);
     if (select.step() != SQLITE_ROW)
@@ -421,8 +450,10 @@ bool SqlArea::writeOnce(const std::vector<Entry>& entries, const std::string& pe
               [](const Text& a, const Text& b) { return a.last < b.last; });
 
     rc = sqlite3_exec(writer_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
+        writeWords_ = sqlite3_errmsg(writer_);
         return false;
+    }
     Statement update(writer_,
                      "UPDATE statements SET executions = CASE WHEN executions > "
                      "9223372036854775807 - ?3 THEN 9223372036854775807 ELSE executions + ?3 "
@@ -471,6 +502,8 @@ bool SqlArea::writeOnce(const std::vector<Entry>& entries, const std::string& pe
         rc = sqlite3_exec(writer_, "COMMIT", nullptr, nullptr, nullptr);
     if (ok(rc))
         return true;
+    // Before the rollback, which would leave "not an error".
+    writeWords_ = sqlite3_errmsg(writer_);
     if (!sqlite3_get_autocommit(writer_))
         sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
@@ -488,8 +521,10 @@ bool SqlArea::write(const std::vector<Entry>& entries, const std::string& pendin
         // The reader is the caller's: it reopens on its next use.
         std::int64_t oldUser = userId_;
         setAside();
-        if (openWriter() != Open::Ok)
+        if (openWriter() != Open::Ok) {
             openMemory();
+            notifyMemory();
+        }
         readerStale_ = true;
         logOnWriter();
         std::vector<Entry> moved = entries;
@@ -499,7 +534,8 @@ bool SqlArea::write(const std::vector<Entry>& entries, const std::string& pendin
         if (writeOnce(moved, pendingFile, mergedTo, rc))
             return true;
     }
-    notifyUnwritable(rc);
+    // Kept when it comes from a pending file, which is merged again later.
+    notifyUnwritable(writeWords_, !pendingFile.empty());
     return false;
 }
 
@@ -522,15 +558,22 @@ void SqlArea::record(std::string_view text) {
     write({Entry{userId_, time, std::string(text)}});
 }
 
-void SqlArea::startMerging() {
+bool SqlArea::startMerging() {
     std::random_device random;
     char tag[32];
     std::snprintf(tag, sizeof tag, "%ld-%08x", static_cast<long>(getpid()), random());
     std::string error;
     pending_ = PendingRecords::create(path_ + PendingPart + tag, error);
-    // Without one, statements are written as they run.
-    if (pending_)
-        merger_ = std::thread(&SqlArea::mergeLoop, this);
+    if (!pending_) {
+        // A disk without room for it (full, a quota, a file-size limit)
+        // would not hold the record for long either.
+        reason_ = "書き込み待ちの記録を置く " +
+                  std::to_string(PendingRecords::DefaultCapacity / (1024 * 1024)) +
+                  " MiB をディスクに確保できません（" + error + "）。";
+        return false;
+    }
+    merger_ = std::thread(&SqlArea::mergeLoop, this);
+    return true;
 }
 
 void SqlArea::mergeLoop() {

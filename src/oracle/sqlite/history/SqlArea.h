@@ -15,17 +15,26 @@
 // is merged by the next process that opens the record, once. Nothing of the
 // record is held in memory: readers (the SYS.V_$SQLAREA and ALL_USERS tables
 // of the dictionary) query the file through reader(), which first waits for
-// what was recorded before. The directory is made 0700, the files 0600 (the
-// log files take the same mode).
+// what was recorded before. The directories tarnwick/ and sqlarea/ are made
+// 0700, the files 0600 (the log files take the same mode).
+//
+// Trust: the record is kept only where no one else could have planted a
+// link (PrivateFiles.h). A link in the place of the file, its log files or
+// the two directories, whatever it points to, a directory not owned by the
+// user or writable by group or others, a file of another user: the record
+// lives in memory for the session instead, said once with the reason. No
+// existing file or directory has its mode changed.
 //
 // Faults: a file SQLite calls corrupt or not a database, or something other
-// than a regular file in its place, is set aside (renamed to
-// "<name>.damaged-<time>", with its log files) and a new record started. A
-// record that cannot be written (no directory, a read-only one, a full
-// disk) is reported once per file and process through the notice handler;
-// the statements still run, and what could not be merged stays in its file
-// for a later try, by this process or the next. Without a usable directory
-// the record lives in memory for the session, written as statements run.
+// than a regular file (or a link) in its place, is set aside (renamed to
+// "<name>.damaged-<time>", with its log files) and a new record started.
+// Writes past a file-size limit fail with an error, never a signal (the
+// constructor makes sure of it). Without a usable directory or file, or
+// without room for the pending file, the record lives in memory for the
+// session. A merge that fails (a full disk) keeps what could not be merged in
+// its file for a later try, by this process or the next. Either is said
+// once per file and process through the notice handler, Japanese first and
+// SQLite's or the system's words after it; the statements still run.
 //
 // Bounds: at most MaxStatements entries (the least recently run go first)
 // and MaxTextBytes per text (a longer text is recorded by its beginning).
@@ -96,10 +105,17 @@ public:
 private:
     using Entry = PendingRecords::Entry;
     enum class Open { Ok, Damaged, Unwritable };
+    // A notice's subject: trouble with the file is said once, whatever it
+    // is; each set-aside is said.
+    static constexpr const char* Trouble = "";
     Open openFile();
     Open openWriter();
+    bool prepareFolders();
+    std::string unwritable(const std::string& words) const;
     int openReader();
     void openMemory();
+    void useMemory();
+    void notifyMemory();
     void closeWriter();
     void closeReader();
     bool logOnWriter();
@@ -108,17 +124,18 @@ private:
                    std::uint64_t mergedTo, int& rc);
     bool write(const std::vector<Entry>& entries, const std::string& pendingFile = {},
                std::uint64_t mergedTo = 0);
-    void notify(const std::string& what, const std::string& sqliteWords);
-    void notifyUnwritable(int rc);
-    void startMerging();
+    void notify(const std::string& about, const std::string& text);
+    void notifyUnwritable(const std::string& words, bool kept);
+    bool startMerging();
     void mergeLoop();
     bool mergeOwn();
     void mergeLeftovers();
     void flush();
 
-    std::string path_;
-    std::string lastWords_; // why the last open failed
-    std::string user_;      // under writeMutex_
+    std::string path_;       // its folders resolved once opened
+    std::string reason_;     // why the file cannot be used, Japanese
+    std::string writeWords_; // SQLite's of the last failed write; under writeMutex_
+    std::string user_;       // under writeMutex_
     std::atomic<std::int64_t> userId_{0};
 
     // The writing connection, used by the merging thread and, for a logon,

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,17 +115,29 @@ struct Rule {
     std::string expression; // of NEW."column"; empty: checked only
 };
 
-std::vector<Rule> rulesOf(sqlite3* db, const std::string& table) {
+struct TableRules {
     std::vector<Rule> rules;
+    // The name the triggers find the row by: SQLite's first name of the
+    // rowid that no column of the table hides; empty when all are hidden.
+    std::string rowid;
+};
+
+TableRules rulesOf(sqlite3* db, const std::string& table) {
+    TableRules out;
+    std::vector<Rule>& rules = out.rules;
+    std::vector<std::string> rowidNames{"rowid", "oid", "_rowid_"};
     sqlite3_stmt* stmt = nullptr;
     std::string pragma = "PRAGMA main.table_info(" + quoted(table) + ")";
     if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-        return rules;
+        return out;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         const char* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
         const char* declared = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
         if (!name)
             continue;
+        std::erase_if(rowidNames, [&](const std::string& rowid) {
+            return sqlite3_stricmp(rowid.c_str(), name) == 0;
+        });
         if (!declared)
             declared = "";
         OracleColumnType type = oracleColumnType(declared);
@@ -152,10 +165,26 @@ std::vector<Rule> rulesOf(sqlite3* db, const std::string& table) {
             rules.push_back({name, ""});
     }
     sqlite3_finalize(stmt);
-    return rules;
+    if (!rowidNames.empty())
+        out.rowid = rowidNames.front();
+    return out;
 }
 
 } // namespace
+
+std::set<std::string> reservedColumns(sqlite3* db) {
+    std::set<std::string> found;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT t.name || '.' || c.name FROM main.sqlite_schema t JOIN "
+                           "pragma_table_info(t.name, 'main') c WHERE t.type = 'table' AND "
+                           "upper(c.name) = 'ROWID'",
+                           -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            found.emplace(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return found;
+}
 
 void registerColumnRuleFunctions(sqlite3* db) {
     static constexpr FunctionDef functions[] = {
@@ -181,8 +210,8 @@ int installColumnRules(sqlite3* db) {
                      "name LIKE 'tarnwick_rules_%'",
                      old);
     if (rc == SQLITE_OK)
-        rc = collect("SELECT name FROM main.sqlite_schema WHERE type = 'table' AND "
-                     "name NOT LIKE 'sqlite_%' AND sql NOT LIKE '%WITHOUT%ROWID%'",
+        rc = collect("SELECT name FROM pragma_table_list WHERE schema = 'main' AND "
+                     "type = 'table' AND NOT wr AND name NOT LIKE 'sqlite_%'",
                      tables);
     if (rc != SQLITE_OK)
         return rc;
@@ -190,8 +219,8 @@ int installColumnRules(sqlite3* db) {
     for (const std::string& name : old)
         script += "DROP TRIGGER IF EXISTS temp." + quoted(name) + ";";
     for (const std::string& table : tables) {
-        std::vector<Rule> rules = rulesOf(db, table);
-        if (rules.empty())
+        auto [rules, rowid] = rulesOf(db, table);
+        if (rules.empty() || rowid.empty())
             continue;
         std::string set;
         std::string columns;
@@ -206,7 +235,7 @@ int installColumnRules(sqlite3* db) {
         }
         if (!set.empty()) {
             std::string body = " ON main." + quoted(table) + " BEGIN UPDATE " + quoted(table) +
-                               " SET " + set + " WHERE rowid = NEW.rowid; END;";
+                               " SET " + set + " WHERE " + rowid + " = NEW." + rowid + "; END;";
             script += "CREATE TEMP TRIGGER " + quoted("tarnwick_rules_insert_" + table) +
                       " AFTER INSERT" + body;
             script += "CREATE TEMP TRIGGER " + quoted("tarnwick_rules_update_" + table) +

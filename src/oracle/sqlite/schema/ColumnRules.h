@@ -15,17 +15,17 @@
 //   would keep its double or its 15-digit text (NUMBER without a scale in
 //   ora_fit_number, every other column by a check that runs only while the
 //   connection holds such numbers).
-// - a number more exact than a double (LongNumbers.h) is rounded exactly by
-//   a NUMBER(p,s) column's rule; any other column refuses it, since SQLite
-//   would keep its double or its 15-digit text (NUMBER without a scale in
-//   ora_fit_number, every other column by a check that runs only while the
-//   connection holds such numbers).
-// Tables WITHOUT ROWID are left alone. installColumnRules() (re)creates the
+// The triggers find the row by its rowid under a name of it that no column
+// hides (rowid, oid or _rowid_); tables WITHOUT ROWID, and those whose
+// columns hide all three (made by another program), are left alone.
+// installColumnRules() (re)creates the
 // triggers of every table; the connection calls it when it opens and after
 // each CREATE, ALTER and DROP. The trigger functions (ora_fit_*) are
 // registered here too.
 // Thread: the connection's.
+#include <set>
 #include <sqlite3.h>
+#include <string>
 
 namespace tarnwick::oracle::sqlite {
 
@@ -34,5 +34,10 @@ void registerColumnRuleFunctions(sqlite3* db);
 
 // Returns SQLite's result code; on failure the connection's error is set.
 int installColumnRules(sqlite3* db);
+
+// "table.column" for each column of the main database's tables named ROWID
+// (any case), a name Oracle reserves; the connection refuses a statement
+// that adds one (a table another program made may have one already).
+std::set<std::string> reservedColumns(sqlite3* db);
 
 } // namespace tarnwick::oracle::sqlite

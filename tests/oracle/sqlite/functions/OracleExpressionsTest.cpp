@@ -3,6 +3,7 @@
 // statement; the constructs the engine refuses, with message and position;
 // DATE values in a table the engine made and in a file made by the sqlite3
 // shell with ISO text dates.
+#include "Cp932Bytes.h"
 #include "Cp932Utf8.h"
 #include "ScratchDatabase.h"
 #include "SqliteEngine.h"
@@ -285,6 +286,79 @@ TEST_F(OracleExpressions, ColumnsKeepTheirDeclaredRules) {
     again->execute("UPDATE R SET N72 = 0.125 WHERE K = 2", {});
     EXPECT_EQ(one("SELECT N1 FROM R WHERE K = 1"), "N:1.3");
     EXPECT_EQ(one("SELECT N72 FROM R WHERE K = 2"), "N:.13");
+}
+
+// ROWID is reserved (ORA-00904 "invalid identifier" for a column of that
+// name); in SQLite such a column would hide the row's rowid.
+TEST_F(OracleExpressions, AColumnNamedRowidIsRefusedAndUndone) {
+    db->execute("CREATE TABLE KEEP(A NUMBER)", {});
+    const char* refused[] = {
+        "CREATE TABLE T1(ROWID NUMBER)",
+        "CREATE TABLE T2(A NUMBER, rowid VARCHAR2(10))",
+        "CREATE TABLE T3(A NUMBER, \"RowId\" NUMBER)",
+        "ALTER TABLE KEEP ADD ROWID NUMBER",
+        "ALTER TABLE KEEP RENAME COLUMN A TO ROWID",
+    };
+    for (const char* statement : refused) {
+        SCOPED_TRACE(statement);
+        EXPECT_THROW(db->execute(statement, {}), DatabaseError);
+        EXPECT_NE(db->lastErrorText().find("ORA-00904"), std::string::npos) << db->lastErrorText();
+        EXPECT_NE(db->lastErrorText().find(sjis(u"使えません")), std::string::npos);
+        // At the name, or at its opening quote.
+        size_t name = tarnwick::cp932::upperAscii(statement).find("ROWID");
+        if (statement[name - 1] == '"')
+            --name;
+        EXPECT_EQ(db->lastErrorPos(), static_cast<int>(name));
+    }
+    EXPECT_EQ(one("SELECT COUNT(*) FROM TAB WHERE TNAME LIKE 'T_'"), "N:0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM COLS WHERE TABLE_NAME = 'KEEP' AND COLUMN_NAME = 'A'"),
+              "N:1");
+    // Inside a transaction only the refused statement is undone.
+    db->begin();
+    db->execute("INSERT INTO KEEP VALUES(1)", {});
+    EXPECT_THROW(db->execute("CREATE TABLE T4(ROWID NUMBER)", {}), DatabaseError);
+    db->commit();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM KEEP"), "N:1");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM TAB WHERE TNAME = 'T4'"), "N:0");
+    // Names that only contain it, and OID, are Oracle's to use.
+    EXPECT_NO_THROW(db->execute("CREATE TABLE OTHER(OID NUMBER, ROWID_NOTE NUMBER)", {}));
+}
+
+// The rules find the row by a name of its rowid that no column hides, in
+// tables another program made with such columns; a name that merely
+// contains WITHOUT and ROWID does not make a table WITHOUT ROWID.
+TEST_F(OracleExpressions, ColumnRulesDoNotDependOnColumnNames) {
+    scratch.exec("CREATE TABLE X(ROWID NUMBER, N NUMBER(3,1));"
+                 "CREATE TABLE Y(OID NUMBER, _ROWID_ NUMBER, N NUMBER(3,1));"
+                 "CREATE TABLE Z(ROWID NUMBER, OID NUMBER, _ROWID_ NUMBER, N NUMBER(3,1));");
+    db = sqlite::open(scratch.connectString(), "scott/tiger");
+    db->execute("CREATE TABLE W(WITHOUT_NOTE VARCHAR2(3), ROWID_NOTE NUMBER(3,1))", {});
+    struct Case {
+        const char* table;
+        const char* first;  // N of the first row read back
+        const char* second; // and of the second
+    };
+    const Case cases[] = {
+        {"X", "N:1.3", "N:2.3"},
+        {"Y", "N:1.3", "N:2.3"},
+        {"Z", "N:1.25", "N:2.25"}, // every name hidden: no rules, rows intact
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const std::string table = c.table;
+        // Both rows give the hiding columns the same value.
+        const std::string columns = table == "X"   ? "(ROWID, N)"
+                                    : table == "Y" ? "(OID, _ROWID_, N)"
+                                                   : "(ROWID, OID, _ROWID_, N)";
+        const std::string same = table == "X" ? "7, " : table == "Y" ? "7, 7, " : "7, 7, 7, ";
+        db->execute("INSERT INTO " + table + columns + " VALUES(" + same + "1.25)", {});
+        db->execute("INSERT INTO " + table + columns + " VALUES(" + same + "2.25)", {});
+        EXPECT_EQ(column("SELECT N FROM " + table + " ORDER BY N"),
+                  (std::vector<std::string>{c.first, c.second}));
+    }
+    db->execute("INSERT INTO W VALUES('abc', 1.25)", {});
+    EXPECT_EQ(one("SELECT ROWID_NOTE FROM W"), "N:1.3");
+    EXPECT_THROW(db->execute("INSERT INTO W VALUES('abcd', 1)", {}), DatabaseError);
 }
 
 struct Refusal {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -249,15 +250,17 @@ TEST_F(SqlAreaFaults, AnUnwritableHistoryIsSaidOnceAndStatementsStillRun) {
         std::function<void()> before; // in the child, before the logon
         std::function<void()> after;  // in the child, after it
         const char* said;
+        bool keptForLater = false; // merged once the disk has room
     };
     const Case cases[] = {
+        // The merge fails; one notice with SQLite's words, never a second
+        // that contradicts it.
         {"a full disk", [] {},
          [] {
-             std::signal(SIGXFSZ, SIG_IGN);
              rlimit limit{256 * 1024, 256 * 1024};
              setrlimit(RLIMIT_FSIZE, &limit);
          },
-         "書き込めません"},
+         "あとで書き込み直します", true},
         // Root may write anywhere: the child gives it up.
         {"a read-only directory",
          [this] {
@@ -269,7 +272,7 @@ TEST_F(SqlAreaFaults, AnUnwritableHistoryIsSaidOnceAndStatementsStillRun) {
              if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
                  _exit(10);
          },
-         [] {}, "作成または書き込みできない"},
+         [] {}, "作成または書き込みできません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,6 +281,7 @@ TEST_F(SqlAreaFaults, AnUnwritableHistoryIsSaidOnceAndStatementsStillRun) {
         ASSERT_EQ(pipe(report), 0);
         pid_t child = startChild([&] {
             close(report[0]);
+            std::signal(SIGXFSZ, SIG_DFL); // as a process starts
             std::vector<std::string> told;
             sqlite::SqlArea::setNoticeHandler(
                 [&](const std::string& text) { told.push_back(text); });
@@ -294,6 +298,10 @@ TEST_F(SqlAreaFaults, AnUnwritableHistoryIsSaidOnceAndStatementsStillRun) {
             // Reading the record waits for what was recorded, or for its
             // failure.
             single(*db, "SELECT COUNT(*) FROM SYS.V_$SQLAREA");
+            // A second logon on the same file adds nothing to what was said.
+            auto again = sqlite::open(scratch.connectString(), "scott/pw");
+            again->openQuery("SELECT 'AGAIN' FROM DUAL", {});
+            single(*again, "SELECT COUNT(*) FROM SYS.V_$SQLAREA");
             std::string line = std::to_string(ran) + " " + std::to_string(told.size()) + " " +
                                (told.empty() ? "" : told[0]);
             return write(report[1], line.data(), line.size()) == static_cast<ssize_t>(line.size())
@@ -307,7 +315,212 @@ TEST_F(SqlAreaFaults, AnUnwritableHistoryIsSaidOnceAndStatementsStillRun) {
         EXPECT_EQ(exitStatus(child), 0);
         EXPECT_TRUE(line.starts_with("20 1 ")) << line;
         EXPECT_NE(line.find(c.said), std::string::npos) << line;
+        EXPECT_EQ(line.find("not an error"), std::string::npos) << line;
+        if (c.keptForLater) {
+            auto db = sqlite::open(scratch.connectString(), "scott/pw");
+            EXPECT_EQ(executions(*db, "SELECT '" + std::string(60000, 't') + "' FROM DUAL"), "1");
+        }
     }
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Someone who could write where the history is kept plants a link or
+// prepares a folder; the history must write nothing through it and change
+// no mode, keep the session's statements in memory and say why, once.
+TEST(SqlAreaTrust, PlantedLinksAndOpenFoldersKeepTheHistoryInMemory) {
+    struct Place {
+        std::string data, tarnwick, sqlarea, file; // file: the history file
+        std::string elsewhere;                     // a folder outside
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const Place&)> plant;
+        std::function<void(const Place&)> untouched; // EXPECTs on what was planted
+        const char* said;
+        bool needsRoot = false;
+    };
+    auto ownDatabase = [](const Place& p) { return p.elsewhere + "/own.db"; };
+    auto link = [](const std::string& target, const std::string& at) {
+        ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
+    };
+    auto noHistoryIn = [](const std::string& dir) {
+        for (const auto& entry : fs::directory_iterator(dir))
+            EXPECT_FALSE(entry.path().filename().string().find(".sqlite") != std::string::npos)
+                << entry.path();
+    };
+    const Case cases[] = {
+        {"the file a link to the user's database",
+         [&](const Place& p) {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(ownDatabase(p).c_str(), &db), SQLITE_OK);
+             sqlite3_exec(db, "CREATE TABLE MINE(A)", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+             chmod(ownDatabase(p).c_str(), 0644);
+             link(ownDatabase(p), p.file);
+         },
+         [&](const Place& p) {
+             std::string bytes = contents(ownDatabase(p));
+             ASSERT_GE(bytes.size(), 100u);
+             EXPECT_EQ(bytes[18], 1) << "switched to WAL";
+             EXPECT_EQ(bytes.find("statements"), std::string::npos);
+             EXPECT_FALSE(fs::exists(ownDatabase(p) + "-wal"));
+             EXPECT_EQ(modeOf(ownDatabase(p)), 0644u);
+         },
+         "シンボリックリンク"},
+        {"the file a link to a text file",
+         [&](const Place& p) {
+             std::ofstream(p.elsewhere + "/notes.txt") << "my notes\n";
+             chmod((p.elsewhere + "/notes.txt").c_str(), 0644);
+             link(p.elsewhere + "/notes.txt", p.file);
+         },
+         [](const Place& p) {
+             EXPECT_EQ(contents(p.elsewhere + "/notes.txt"), "my notes\n");
+             EXPECT_EQ(modeOf(p.elsewhere + "/notes.txt"), 0644u);
+         },
+         "シンボリックリンク"},
+        {"the log file a link to a text file",
+         [&](const Place& p) {
+             std::ofstream(p.elsewhere + "/notes.txt") << "my notes\n";
+             link(p.elsewhere + "/notes.txt", p.file + "-wal");
+         },
+         [](const Place& p) { EXPECT_EQ(contents(p.elsewhere + "/notes.txt"), "my notes\n"); },
+         "シンボリックリンク"},
+        {"sqlarea a link to a folder anyone may write",
+         [&](const Place& p) {
+             chmod(p.elsewhere.c_str(), 01777);
+             fs::remove(p.sqlarea);
+             link(p.elsewhere, p.sqlarea);
+         },
+         [&](const Place& p) {
+             noHistoryIn(p.elsewhere);
+             EXPECT_EQ(modeOf(p.elsewhere), 01777u);
+         },
+         "シンボリックリンク"},
+        {"tarnwick a link to a folder",
+         [&](const Place& p) {
+             fs::rename(p.tarnwick, p.elsewhere + "/tarnwick");
+             link(p.elsewhere + "/tarnwick", p.tarnwick);
+         },
+         [&](const Place& p) { noHistoryIn(p.elsewhere + "/tarnwick/sqlarea"); },
+         "シンボリックリンク"},
+        {"sqlarea writable by others", [](const Place& p) { chmod(p.sqlarea.c_str(), 0777); },
+         [&](const Place& p) {
+             noHistoryIn(p.sqlarea);
+             EXPECT_EQ(modeOf(p.sqlarea), 0777u);
+         },
+         "他のユーザーも書き込めます"},
+        {"tarnwick writable by its group", [](const Place& p) { chmod(p.tarnwick.c_str(), 0770); },
+         [&](const Place& p) {
+             noHistoryIn(p.sqlarea);
+             EXPECT_EQ(modeOf(p.tarnwick), 0770u);
+         },
+         "他のユーザーも書き込めます"},
+        {"sqlarea owned by another user",
+         [](const Place& p) { ASSERT_EQ(chown(p.sqlarea.c_str(), 65534, 65534), 0); },
+         [&](const Place& p) { noHistoryIn(p.sqlarea); }, "所有者が別のユーザー", true},
+        {"the file owned by another user",
+         [](const Place& p) {
+             std::ofstream(p.file) << "";
+             ASSERT_EQ(chown(p.file.c_str(), 65534, 65534), 0);
+         },
+         [](const Place& p) { EXPECT_EQ(fs::file_size(p.file), 0u); }, "所有者が別のユーザー",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && geteuid() != 0) {
+            std::cout << "skipped without root: " << c.what << '\n';
+            continue;
+        }
+        ScratchDatabase scratch;
+        scratch.exec("CREATE TABLE T(A)");
+        const std::string file =
+            sqlite::SqlArea::historyFileFor(fs::canonical(scratch.path()).string());
+        Place place{scratch.dir() + "/data", scratch.dir() + "/data/tarnwick",
+                    fs::path(file).parent_path().string(), file, scratch.dir() + "/elsewhere"};
+        fs::create_directories(place.sqlarea);
+        fs::create_directories(place.elsewhere);
+        chmod(place.tarnwick.c_str(), 0700);
+        chmod(place.sqlarea.c_str(), 0700);
+        c.plant(place);
+
+        std::vector<std::string> notices;
+        sqlite::SqlArea::setNoticeHandler(
+            [&](const std::string& text) { notices.push_back(text); });
+        {
+            auto db = sqlite::open(scratch.connectString(), "scott/pw");
+            db->openQuery("SELECT 'KEPT' FROM DUAL", {});
+            EXPECT_EQ(executions(*db, "SELECT 'KEPT' FROM DUAL"), "1");
+            auto again = sqlite::open(scratch.connectString(), "scott/pw");
+        }
+        sqlite::SqlArea::setNoticeHandler(nullptr);
+        c.untouched(place);
+        EXPECT_EQ(notices.size(), 1u);
+        const std::string said = notices.empty() ? "" : notices[0];
+        EXPECT_NE(said.find("メモリに残します"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+}
+
+// A link above the program's own folders (a data folder on another disk) is
+// the user's set-up: followed, and the history kept in its file there.
+TEST(SqlAreaTrust, ALinkToTheDataFolderIsTheUsersOwn) {
+    ScratchDatabase scratch;
+    scratch.exec("CREATE TABLE T(A)");
+    fs::create_directories(scratch.dir() + "/disk/data");
+    ASSERT_EQ(symlink((scratch.dir() + "/disk/data").c_str(), (scratch.dir() + "/data").c_str()),
+              0);
+    std::vector<std::string> notices;
+    sqlite::SqlArea::setNoticeHandler([&](const std::string& text) { notices.push_back(text); });
+    {
+        auto db = sqlite::open(scratch.connectString(), "scott/pw");
+        db->openQuery("SELECT 'ON DISK' FROM DUAL", {});
+        EXPECT_EQ(executions(*db, "SELECT 'ON DISK' FROM DUAL"), "1");
+    }
+    sqlite::SqlArea::setNoticeHandler(nullptr);
+    EXPECT_TRUE(notices.empty()) << notices[0];
+    const std::string file =
+        sqlite::SqlArea::historyFileFor(fs::canonical(scratch.path()).string());
+    EXPECT_TRUE(fs::is_regular_file(fs::path(scratch.dir() + "/disk/data") /
+                                    fs::path(file).lexically_relative(scratch.dir() + "/data")));
+}
+
+// A file-size limit below the pending file's size: SIGXFSZ must not end the
+// program at logon; the history is kept in memory and said so.
+TEST_F(SqlAreaFaults, AFileSizeLimitAtLogonKeepsTheHistoryInMemory) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t child = startChild([&] {
+        close(report[0]);
+        std::signal(SIGXFSZ, SIG_DFL); // as a process starts, whatever this one did
+        rlimit limit{1024 * 1024, 1024 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::vector<std::string> told;
+        sqlite::SqlArea::setNoticeHandler([&](const std::string& text) { told.push_back(text); });
+        auto db = sqlite::open(scratch.connectString(), "scott/pw");
+        db->openQuery("SELECT 'LIMITED' FROM DUAL", {});
+        std::string line = executions(*db, "SELECT 'LIMITED' FROM DUAL") + " " +
+                           std::to_string(told.size()) + " " + (told.empty() ? "" : told[0]);
+        return write(report[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0
+                                                                                               : 4;
+    });
+    close(report[1]);
+    std::string line(4096, '\0');
+    line.resize(static_cast<size_t>(std::max<ssize_t>(0, read(report[0], line.data(), 4096))));
+    close(report[0]);
+    EXPECT_EQ(exitStatus(child), 0) << "128 + " << SIGXFSZ << " is death by SIGXFSZ";
+    EXPECT_TRUE(line.starts_with("1 1 ")) << line;
+    EXPECT_NE(line.find("メモリに残します"), std::string::npos) << line;
+    EXPECT_NE(line.find("確保できません"), std::string::npos) << line;
 }
 
 TEST_F(SqlAreaFaults, ATamperedCountStopsAtTheLargestInteger) {
