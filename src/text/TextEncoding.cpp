@@ -2,11 +2,11 @@
 
 #include "Cp932.h"
 #include "Cp932Tables.h"
+#include "TextSetTables.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iconv.h>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -16,162 +16,14 @@ namespace tarnwick {
 namespace {
 
 using cp932::EscapeBase;
-constexpr std::uint32_t NoMapping = 0xFFFFFFFF;
+using textsets::eucJp;
+using textsets::EucJpTables;
+using textsets::NoMapping;
+using textsets::singleByte;
+using textsets::SingleByteTables;
 
 bool isEscape(char16_t c) {
     return c >= EscapeBase && c <= EscapeBase + 0xFF;
-}
-
-// One conversion of a short sequence through iconv; the output bytes, or -1.
-int convertOnce(iconv_t cd, const char* in, size_t inLen, char* out, size_t outRoom) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* ip = const_cast<char*>(in);
-    char* op = out;
-    size_t il = inLen, ol = outRoom;
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0)
-        return -1;
-    return static_cast<int>(outRoom - ol);
-}
-
-std::uint16_t unit(const char* le) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(le[0]) |
-                                      static_cast<unsigned char>(le[1]) << 8);
-}
-
-struct Converters {
-    iconv_t toUnicode, fromUnicode;
-    explicit Converters(const char* name) {
-        toUnicode = iconv_open("UTF-16LE", name);
-        fromUnicode = iconv_open(name, "UTF-16LE");
-        if (toUnicode == reinterpret_cast<iconv_t>(-1) ||
-            fromUnicode == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv に変換表がありません: ") + name);
-    }
-    ~Converters() {
-        iconv_close(toUnicode);
-        iconv_close(fromUnicode);
-    }
-};
-
-// EUC-JP: ASCII, 8E + half-width katakana, two bytes of JIS X 0208 (A1-FE
-// each) and 8F + two bytes of JIS X 0212.
-struct EucJpTables {
-    std::unique_ptr<std::uint16_t[]> pair{new std::uint16_t[0x10000]};   // lead<<8|trail
-    std::unique_ptr<std::uint16_t[]> triple{new std::uint16_t[0x10000]}; // after 8F
-    std::unique_ptr<std::uint32_t[]> bytes{new std::uint32_t[0x10000]};  // code point ->
-    // bytes, big-endian in the low 24 bits; the top byte holds the count.
-    // The other codes of characters with more than one (JIS X 0212 and IBM
-    // duplicates of JIS X 0208 characters), in the form of `bytes`, sorted by
-    // code point; the code `bytes` gives is left out.
-    std::vector<std::pair<char16_t, std::uint32_t>> otherCodes;
-
-    EucJpTables() {
-        std::fill_n(pair.get(), 0x10000, 0);
-        std::fill_n(triple.get(), 0x10000, 0);
-        std::fill_n(bytes.get(), 0x10000, NoMapping);
-        // The Microsoft variant maps the wave dash and its kin as CP932 does
-        // (A1C1 <-> U+FF5E), so a text reads the same in both sets.
-        Converters cv("EUC-JP-MS");
-        char out[8];
-        auto add = [&](std::uint16_t code, std::uint32_t seq, int n) {
-            if (bytes[code] == NoMapping)
-                bytes[code] = static_cast<std::uint32_t>(n) << 24 | seq;
-        };
-        for (unsigned trail = 0xA1; trail <= 0xDF; ++trail) {
-            char in[2] = {'\x8E', static_cast<char>(trail)};
-            if (convertOnce(cv.toUnicode, in, 2, out, 8) == 2)
-                pair[0x8E00 | trail] = unit(out);
-        }
-        for (unsigned lead = 0xA1; lead <= 0xFE; ++lead)
-            for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
-                char in3[3] = {'\x8F', static_cast<char>(lead), static_cast<char>(trail)};
-                if (convertOnce(cv.toUnicode, in3 + 1, 2, out, 8) == 2)
-                    pair[lead << 8 | trail] = unit(out);
-                if (convertOnce(cv.toUnicode, in3, 3, out, 8) == 2)
-                    triple[lead << 8 | trail] = unit(out);
-            }
-        for (unsigned c = 0x80; c < 0x10000; ++c) {
-            if (c >= 0xD800 && c < 0xE000)
-                continue;
-            char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-            int n = convertOnce(cv.fromUnicode, in, 2, out, 8);
-            if (n < 1 || n > 3)
-                continue;
-            std::uint32_t seq = 0;
-            for (int i = 0; i < n; ++i)
-                seq = seq << 8 | static_cast<unsigned char>(out[i]);
-            add(static_cast<std::uint16_t>(c), seq, n);
-        }
-        for (unsigned b = 0; b < 0x100; ++b)
-            bytes[EscapeBase + b] = 1u << 24 | b;
-        auto other = [&](std::uint16_t c, std::uint32_t seq) {
-            if (c != 0 && bytes[c] != seq)
-                otherCodes.emplace_back(static_cast<char16_t>(c), seq);
-        };
-        for (unsigned code = 0; code < 0x10000; ++code) {
-            other(pair[code], 2u << 24 | code);
-            other(triple[code], 3u << 24 | 0x8F0000 | code);
-        }
-        std::sort(otherCodes.begin(), otherCodes.end());
-    }
-
-    // Bytes of the character that starts at in[0] (1 for a byte that starts
-    // none), as decodeEucJp() reads them.
-    size_t lengthAt(const unsigned char* in, size_t size) const {
-        if (in[0] < 0x80)
-            return 1;
-        if (in[0] == 0x8F)
-            return size > 2 && triple[in[1] << 8 | in[2]] != 0 ? 3 : 1;
-        return size > 1 && pair[in[0] << 8 | in[1]] != 0 ? 2 : 1;
-    }
-};
-
-const EucJpTables& eucJp() {
-    static const EucJpTables t;
-    return t;
-}
-
-// The single-byte sets: a byte -> code point table and its reverse.
-struct SingleByteTables {
-    std::array<std::uint16_t, 256> single{};
-    std::unique_ptr<std::int16_t[]> bytes{new std::int16_t[0x10000]}; // -1: none
-
-    explicit SingleByteTables(const char* name) {
-        std::fill_n(bytes.get(), 0x10000, std::int16_t{-1});
-        Converters cv(name);
-        char out[8];
-        for (unsigned b = 0; b < 0x100; ++b) {
-            char in[1] = {static_cast<char>(b)};
-            single[b] = convertOnce(cv.toUnicode, in, 1, out, 8) == 2
-                            ? unit(out)
-                            : static_cast<std::uint16_t>(EscapeBase + b);
-            if (bytes[single[b]] < 0)
-                bytes[single[b]] = static_cast<std::int16_t>(b);
-        }
-        for (unsigned b = 0; b < 0x100; ++b)
-            bytes[EscapeBase + b] = static_cast<std::int16_t>(b);
-    }
-};
-
-const SingleByteTables& singleByte(TextEncoding::Kind kind) {
-    switch (kind) {
-    case TextEncoding::Kind::Latin9: {
-        static const SingleByteTables t("ISO-8859-15");
-        return t;
-    }
-    case TextEncoding::Kind::Windows1252: {
-        static const SingleByteTables t("CP1252");
-        return t;
-    }
-    case TextEncoding::Kind::Ascii: {
-        static const SingleByteTables t("ASCII");
-        return t;
-    }
-    default: {
-        static const SingleByteTables t("ISO-8859-1");
-        return t;
-    }
-    }
 }
 
 // A valid UTF-8 character at `pos`: its code point and length, or length 0.
