@@ -54,6 +54,8 @@ TEST(StatementDepth, DeepStatementsAreRefusedOrRunNeverFatal) {
         {"a chain past the limit", chain(1001), refusedChain,
          std::string("SELECT 1").size() + 1000 * 4 + 1},
         {"a million signs", "SELECT " + repeat("- ", 1'000'000) + "1 FROM DUAL", "", anywhere},
+        {"a million CASE", "SELECT " + repeat("CASE WHEN ", 1'000'000) + "1 FROM DUAL", "",
+         anywhere},
         {"a million ORDER BY", "SELECT 1 FROM DUAL " + repeat("ORDER BY ", 1'000'000), "",
          anywhere},
     };
