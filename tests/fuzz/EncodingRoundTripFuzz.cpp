@@ -20,12 +20,12 @@ namespace {
 
 const TextEncoding* current = nullptr;
 
-void require(bool holds, const char* property,
-             std::source_location where = std::source_location::current()) {
+void require(bool holds, const char* property, const char* file = __builtin_FILE(),
+             int line = __builtin_LINE()) {
     if (!holds)
         std::fprintf(stderr, "fuzz: in %.*s:\n", static_cast<int>(current->name().size()),
                      current->name().data());
-    fuzz::require(holds, property, where);
+    fuzz::require(holds, property, file, line);
 }
 
 } // namespace

@@ -5,16 +5,16 @@
 // Thread: any.
 #include <cstdio>
 #include <cstdlib>
-#include <source_location>
 
 namespace tarnwick::fuzz {
 
-inline void require(bool holds, const char* property,
-                    std::source_location where = std::source_location::current()) {
+// (The caller's place comes from the builtins g++ and clang 14 both have;
+// clang 14 has no std::source_location with libstdc++.)
+inline void require(bool holds, const char* property, const char* file = __builtin_FILE(),
+                    int line = __builtin_LINE()) {
     if (holds)
         return;
-    std::fprintf(stderr, "fuzz: property violated: %s (%s:%u)\n", property, where.file_name(),
-                 static_cast<unsigned>(where.line()));
+    std::fprintf(stderr, "fuzz: property violated: %s (%s:%d)\n", property, file, line);
     std::abort();
 }
 
