@@ -1,12 +1,15 @@
 // The character sets of the edit buffer (TextEncoding.h) on any bytes: the
-// first byte chooses the set, the rest is the text. decode -> encode gives
-// the bytes back, valid characters and undecodable bytes alike;
-// decodeInto() writes no more units than there are bytes, the same ones as
-// decode(); characterLength() stays inside the bytes; byteWidth() adds up
-// to what encode() writes; roundTrip() is decode(encode()). The buffers are
-// of exactly the promised size, so that AddressSanitizer sees an overrun.
+// first byte chooses the set, the rest is the text. decode -> encode ->
+// decode equals decode; the save's restoreUntouched() gives the bytes back
+// exactly when nothing was edited, and the edited characters when something
+// was; decodeInto() writes no more units than there are bytes, the same
+// ones as decode(); characterLength() stays inside the bytes; byteWidth()
+// adds up to what encode() writes; roundTrip() is decode(encode()). The
+// buffers are of exactly the promised size, so that AddressSanitizer sees
+// an overrun.
 #include "FuzzCheck.h"
 #include "TextEncoding.h"
+#include "UntouchedBytes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -46,7 +49,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(owned.get(), n);
 
     const std::u16string text = encoding.decode(bytes);
-    require(encoding.encode(text) == bytes, "decode -> encode gives the bytes back");
+    const std::string canonical = encoding.encode(text);
+    require(encoding.decode(canonical) == text, "decode -> encode -> decode equals decode");
+    require(restoreUntouched(bytes, canonical, encoding) == bytes,
+            "an unedited text is saved as it was read");
+    // An edit in the middle: a line of its own put in, and the last byte's
+    // character dropped. Every other line keeps its bytes; the whole reads
+    // as edited, line ends apart.
+    std::string edited = canonical;
+    edited.insert(edited.size() / 2, "\nSELECT 1\n");
+    if (!edited.empty())
+        edited.pop_back();
+    const std::string restored = restoreUntouched(bytes, edited, encoding);
+    auto lfOnly = [](std::u16string t) {
+        std::u16string out;
+        for (size_t i = 0; i < t.size(); ++i)
+            if (!(t[i] == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n'))
+                out += t[i];
+        return out;
+    };
+    require(lfOnly(encoding.decode(restored)) == lfOnly(encoding.decode(edited)),
+            "an edited text is saved as edited");
     for (bool joinCrLf : {false, true}) {
         std::unique_ptr<char16_t[]> out(new char16_t[n == 0 ? 1 : n]);
         size_t units = encoding.decodeInto(bytes, out.get(), joinCrLf);
@@ -62,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t width = 0;
     for (char16_t c : text)
         width += static_cast<size_t>(encoding.byteWidth(c));
-    require(width == bytes.size(), "byteWidth() adds up to the bytes decoded");
+    require(width == canonical.size(), "byteWidth() adds up to what encode() writes");
 
     // The input as UTF-16 (pairs of bytes), well formed: what a user types.
     std::u16string typed;
