@@ -8,6 +8,7 @@
 #include "QtUserDialogs.h"
 #include "SettingsStore.h"
 #include "SharedState.h"
+#include "StartupEnvironment.h"
 #include "TerminationSignal.h"
 #include "Translations.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char* argv[]) {
     case tarnwick::program::Request::Run:
         break;
     }
+    tarnwick::startup::applyStartupEnvironment();
     tarnwick::tuneAllocatorForLargeTexts();
     tarnwick::SharedState state;
     // Taken before QApplication removes the arguments it understands.
