@@ -24,6 +24,9 @@ struct SharedState {
     // Set when EditBufferMode becomes 1.
     std::string editBufferPath;
     std::string settingsFileName = "Tarnwick.ini";
+    // Where recovery copies of modified text are kept (RecoveryKeeper);
+    // empty keeps none. main() sets the user's folder.
+    std::string recoveryFolder;
 
     // OraSession, OraDatabase and their call lock; the engine is chosen by
     // the connect string.

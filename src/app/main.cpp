@@ -11,6 +11,7 @@
 #include "StartupEnvironment.h"
 #include "TerminationSignal.h"
 #include "Translations.h"
+#include "UserPlaces.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -39,6 +40,7 @@ int main(int argc, char* argv[]) {
     tarnwick::SharedState state;
     // Taken before QApplication removes the arguments it understands.
     state.arguments = arguments;
+    state.recoveryFolder = tarnwick::userplaces::recoveryFolder();
     tarnwick::TerminationSignal::install();
     // A save past a file-size limit then fails with EFBIG, keeps the old
     // file and is reported, instead of killing the process mid-close.

@@ -1,0 +1,104 @@
+#include "RecoveryKeeper.h"
+
+#include "EditorBytes.h"
+#include "SqlEditor.h"
+#include "TextEncoding.h"
+#include "UserDialogs.h"
+#include "UserPlaces.h"
+
+#include <QFile>
+#include <QTextDocument>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+std::optional<TextEncoding> encodingNamed(std::string_view name) {
+    for (auto kind :
+         {TextEncoding::Kind::ShiftJis, TextEncoding::Kind::Utf8, TextEncoding::Kind::EucJp,
+          TextEncoding::Kind::Latin1, TextEncoding::Kind::Latin9, TextEncoding::Kind::Windows1252,
+          TextEncoding::Kind::Ascii})
+        if (TextEncoding(kind).name() == name)
+            return TextEncoding(kind);
+    return std::nullopt;
+}
+
+} // namespace
+
+RecoveryKeeper::RecoveryKeeper(SqlEditor& editor, EditorBytes& bytes, RecoveryStore store,
+                               std::chrono::milliseconds delay, QObject* parent)
+    : QObject(parent), editor_(editor), bytes_(bytes), store_(std::move(store)) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(delay);
+    connect(&timer_, &QTimer::timeout, this, &RecoveryKeeper::writeNow);
+}
+
+void RecoveryKeeper::offer(UserDialogs& dialogs, QWidget* parent) {
+    if (!store_.enabled())
+        return;
+    if (std::optional<RecoveryStore::Copy> copy = store_.load();
+        copy && (copy->pid == ::getpid() || !userplaces::runsThisProgram(copy->pid))) {
+        std::optional<TextEncoding> encoding = encodingNamed(copy->encoding);
+        bool sameSet = !encoding || *encoding == editor_.encoding();
+        if (sameSet && copy->text == bytes_.text()) {
+            store_.remove();
+        } else {
+            QString place = copy->key.starts_with("untitled:")
+                                ? u"（編集バッファなし）"_s
+                                : QFile::decodeName(copy->key.c_str());
+            if (dialogs.askYesNo(
+                    parent, u"復元"_s,
+                    u"前回 Tarnwick が正常に終了しなかったため、保存されていない編集中のテキストが"
+                    u"残っています。\n%1\n\n復元しますか？（「いいえ」を選ぶと、残っていたテキスト"
+                    u"は削除されます）"_s.arg(place))) {
+                if (!sameSet) {
+                    // What was read, taken again in the copy's set, so that
+                    // undo gives it back and the copy's bytes stay exact.
+                    std::string read = bytes_.text();
+                    editor_.setEncoding(*encoding);
+                    bytes_.setText(read);
+                }
+                bytes_.replaceText(copy->text);
+                editor_.document()->setModified(true);
+                written_ = true;
+            } else {
+                store_.remove();
+            }
+        }
+    }
+    connect(editor_.document(), &QTextDocument::contentsChanged, this, &RecoveryKeeper::onChanged);
+}
+
+void RecoveryKeeper::onChanged() {
+    if (!finished_)
+        timer_.start();
+}
+
+void RecoveryKeeper::writeNow() {
+    if (finished_)
+        return;
+    if (!editor_.document()->isModified()) {
+        if (written_)
+            store_.remove();
+        written_ = false;
+        return;
+    }
+    written_ = !store_.save(editor_.encoding().name(), bytes_.text());
+}
+
+void RecoveryKeeper::discard() {
+    timer_.stop();
+    finished_ = true;
+    store_.remove();
+}
+
+void RecoveryKeeper::keep() {
+    timer_.stop();
+    if (!finished_ && editor_.document()->isModified())
+        writeNow();
+    finished_ = true;
+}
+
+} // namespace tarnwick
