@@ -29,10 +29,14 @@ std::optional<TextEncoding> encodingNamed(std::string_view name) {
 
 RecoveryKeeper::RecoveryKeeper(SqlEditor& editor, EditorBytes& bytes, RecoveryStore store,
                                std::chrono::milliseconds delay, QObject* parent)
-    : QObject(parent), editor_(editor), bytes_(bytes), store_(std::move(store)) {
+    : QObject(parent), editor_(editor), bytes_(bytes), store_(std::move(store)), timer_(this) {
     timer_.setSingleShot(true);
     timer_.setInterval(delay);
     connect(&timer_, &QTimer::timeout, this, &RecoveryKeeper::writeNow);
+}
+
+RecoveryKeeper::~RecoveryKeeper() {
+    stopWriter(false);
 }
 
 void RecoveryKeeper::offer(UserDialogs& dialogs, QWidget* parent) {
@@ -81,16 +85,60 @@ void RecoveryKeeper::writeNow() {
         return;
     if (!editor_.document()->isModified()) {
         if (written_)
-            store_.remove();
+            hand(Job{});
         written_ = false;
         return;
     }
-    written_ = !store_.save(editor_.encoding().name(), bytes_.text());
+    hand(Job{true, editor_.encoding(), editor_.toPlainText()});
+    written_ = true;
+}
+
+void RecoveryKeeper::hand(Job job) {
+    if (!store_.enabled())
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = std::move(job);
+    }
+    if (!writer_.joinable())
+        writer_ = std::thread([this] { writerLoop(); });
+    wake_.notify_one();
+}
+
+void RecoveryKeeper::writerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return pending_ || stopping_; });
+        if (!pending_)
+            return;
+        Job job = std::move(*pending_);
+        pending_.reset();
+        lock.unlock();
+        if (job.save)
+            store_.save(job.encoding.name(),
+                        EditorBytes::fromWidgetText(job.widgetText, job.encoding));
+        else
+            store_.remove();
+        lock.lock();
+    }
+}
+
+void RecoveryKeeper::stopWriter(bool finishPending) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!finishPending)
+            pending_.reset();
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (writer_.joinable())
+        writer_.join();
 }
 
 void RecoveryKeeper::discard() {
     timer_.stop();
     finished_ = true;
+    stopWriter(false);
     store_.remove();
 }
 
@@ -99,6 +147,7 @@ void RecoveryKeeper::keep() {
     if (!finished_ && editor_.document()->isModified())
         writeNow();
     finished_ = true;
+    stopWriter(true);
 }
 
 } // namespace tarnwick
