@@ -16,6 +16,10 @@
 //   --buffer-mb N the edit buffer holds N MB of SQL (default: one line)
 //   --password    Tarnwick.ini holds "scott/tiger": the password moves to
 //                 the keyring at close (a keyring write)
+//   --query DB    logs on to the SQLite file DB and runs "SELECT * FROM
+//                 EMP_BIG" with 実行/結果 (Alt+R, sent as key events) before
+//                 the close: the result window fills, the SQL history keeps
+//                 the statement (../shared/bench/make-bench-db.sh makes DB)
 // DISPLAY names the X server; the session bus is whatever the environment
 // says (the wrapper bench/app/exit-bench.sh runs it with and without one).
 // Exit status 0 when every run met the goal, 1 otherwise, 2 on a failure to
@@ -55,6 +59,7 @@ struct Options {
     int load = 0;
     int bufferMb = 0;
     bool password = false;
+    std::string queryDatabase;
     std::string label = "";
 };
 
@@ -76,28 +81,69 @@ std::optional<uint32_t> cardinalProperty(xcb_connection_t* c, xcb_window_t w, xc
     return value;
 }
 
-// The program's mapped top-level window: a child of the root whose
+// The program's mapped top-level windows: children of the root whose
 // _NET_WM_PID is `pid` and that is viewable (Qt sets the property on its
 // windows; without a window manager they are the root's children).
-std::optional<xcb_window_t> mappedWindowOf(xcb_connection_t* c, xcb_window_t root, pid_t pid,
-                                           xcb_atom_t pidAtom) {
+std::vector<xcb_window_t> mappedWindowsOf(xcb_connection_t* c, xcb_window_t root, pid_t pid,
+                                          xcb_atom_t pidAtom) {
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
     if (!tree)
-        return std::nullopt;
-    std::optional<xcb_window_t> found;
+        return {};
+    std::vector<xcb_window_t> found;
     xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int k = 0; k < xcb_query_tree_children_length(tree) && !found; ++k) {
+    for (int k = 0; k < xcb_query_tree_children_length(tree); ++k) {
         if (cardinalProperty(c, children[k], pidAtom) != static_cast<uint32_t>(pid))
             continue;
         xcb_get_window_attributes_reply_t* attributes =
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[k]), nullptr);
         if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
             !attributes->override_redirect)
-            found = children[k];
+            found.push_back(children[k]);
         std::free(attributes);
     }
     std::free(tree);
     return found;
+}
+
+// The keycode that gives `keysym` unshifted; 0 when none does.
+xcb_keycode_t keycodeOf(xcb_connection_t* c, xcb_keysym_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    uint8_t count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr);
+    xcb_keycode_t found = 0;
+    if (map) {
+        xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+        for (int k = 0; k < count && !found; ++k)
+            if (syms[k * map->keysyms_per_keycode] == keysym)
+                found = static_cast<xcb_keycode_t>(setup->min_keycode + k);
+        std::free(map);
+    }
+    return found;
+}
+
+// Alt+`letter` as key events sent to `window` (the program takes the
+// modifier from the event's state).
+void pressAltKey(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, char letter) {
+    xcb_keycode_t key = keycodeOf(c, static_cast<xcb_keysym_t>(letter));
+    for (uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+        xcb_key_press_event_t event = {};
+        event.response_type = type;
+        event.detail = key;
+        event.time = XCB_CURRENT_TIME;
+        event.root = root;
+        event.event = window;
+        event.child = XCB_NONE;
+        event.event_x = event.root_x = 100;
+        event.event_y = event.root_y = 100;
+        event.state = XCB_MOD_MASK_1;
+        event.same_screen = 1;
+        xcb_send_event(c, 1, window,
+                       type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS
+                                             : XCB_EVENT_MASK_KEY_RELEASE,
+                       reinterpret_cast<const char*>(&event));
+    }
+    xcb_flush(c);
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -145,6 +191,11 @@ std::optional<Run> measureOnce(const Options& options, xcb_connection_t* c, xcb_
     if (options.password)
         writeFile(dir / "Tarnwick.ini",
                   "[Environment]\r\nscott/tiger\r\nsqlite:bench.db\r\nwStrSQL\r\n");
+    if (!options.queryDatabase.empty()) {
+        writeFile(dir / "afiedt.buf", "SELECT * FROM EMP_BIG\r\n/\r\n");
+        writeFile(dir / "Tarnwick.ini",
+                  "[Environment]\r\nSCOTT/\r\nsqlite:" + options.queryDatabase + "\r\nwStrSQL\r\n");
+    }
 
     static const xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
     static const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
@@ -154,7 +205,9 @@ std::optional<Run> measureOnce(const Options& options, xcb_connection_t* c, xcb_
     std::optional<xcb_window_t> window;
     Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
     while (!window && Clock::now() < deadline) {
-        window = mappedWindowOf(c, root, pid, pidAtom);
+        if (std::vector<xcb_window_t> windows = mappedWindowsOf(c, root, pid, pidAtom);
+            !windows.empty())
+            window = windows.front();
         if (!window)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -169,8 +222,21 @@ std::optional<Run> measureOnce(const Options& options, xcb_connection_t* c, xcb_
     xcb_flush(c);
     // The person reads the text for a moment before closing.
     std::this_thread::sleep_for(std::chrono::milliseconds(options.bufferMb > 0 ? 3000 : 1500));
+    // Keys go to the window that has the input focus.
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, *window, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     while (xcb_generic_event_t* event = xcb_poll_for_event(c))
         std::free(event);
+    if (!options.queryDatabase.empty()) {
+        pressAltKey(c, root, *window, 'r');
+        // The fill runs; the result window is up.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        if (mappedWindowsOf(c, root, pid, pidAtom).size() < 2)
+            std::fprintf(stderr, "bench_exit: Alt+R opened no result window\n");
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c))
+            std::free(event);
+    }
 
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -243,6 +309,8 @@ int main(int argc, char* argv[]) {
             options.bufferMb = std::atoi(next().c_str());
         else if (arg == "--password")
             options.password = true;
+        else if (arg == "--query")
+            options.queryDatabase = next();
         else if (arg == "--label")
             options.label = next();
         else
@@ -253,6 +321,8 @@ int main(int argc, char* argv[]) {
                              "[--password] [--label TEXT]\n");
         return 2;
     }
+    // The program starts in a scratch directory.
+    options.program = std::filesystem::absolute(options.program).string();
     int screen = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screen);
     if (xcb_connection_has_error(c)) {

@@ -2,7 +2,9 @@
 # How soon Tarnwick ends after its window closes: bench_exit on Xvfb, with
 # DBUS_SESSION_BUS_ADDRESS unset and with a session bus and GNOME Keyring
 # (tests/credentials/with-keyring.sh), idle and with both cores busy, with a
-# one-line and a 10 MB edit buffer, and with a password moving to the keyring.
+# one-line and a 10 MB edit buffer, with a password moving to the keyring,
+# and after a query of a million rows has filled the result window (its
+# table made by ../shared/bench/make-bench-db.sh in /tmp when missing).
 #
 #   bench/app/exit-bench.sh [BUILD_DIR] [RUNS]
 #
@@ -52,4 +54,8 @@ run_case "no bus, 10 MB buffer, 2 busy cores" none --load 2 --buffer-mb 10
 run_case "bus+keyring, idle" keyring
 run_case "bus+keyring, 2 busy cores" keyring --load 2
 run_case "bus+keyring, password to keyring, 2 busy" keyring --load 2 --password
+db=/tmp/tarnwick-exit-bench-1m.db
+[ -s "$db" ] || sh "$top/../shared/bench/make-bench-db.sh" "$db" >/dev/null
+run_case "no bus, after a 1M-row query, 2 busy" none --load 2 --query "$db"
+run_case "bus+keyring, after a 1M-row query, 2 busy" keyring --load 2 --query "$db"
 exit "$status"
