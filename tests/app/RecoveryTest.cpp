@@ -258,10 +258,17 @@ void RecoveryTest::folderOthersCanWriteIsNotUsed() {
     harness.state.recoveryFolder = folder();
     std::filesystem::create_directories(folder());
     std::filesystem::permissions(folder(), std::filesystem::perms::all);
+    // A copy someone else could have put there is not read either.
+    std::string key = RecoveryStore::untitledKey(
+        std::filesystem::canonical(harness.path(u"."_s).toStdString()).string());
+    std::string planted = RecoveryStore(folder(), key).filePath();
+    writeFile(planted, RecoveryStore::serialize({key, 1, "Shift_JIS", "drop\r\n"}));
     harness.start();
+    QVERIFY(harness.dialogs.questions.isEmpty());
     QTest::keyClicks(harness.form->RichEdit1(), u"x"_s);
     QTest::qWait(PastDelayMs);
-    QVERIFY(filesIn(folder()).empty());
+    QCOMPARE(filesIn(folder()).size(), size_t(1));
+    QCOMPARE(readFile(planted), RecoveryStore::serialize({key, 1, "Shift_JIS", "drop\r\n"}));
 }
 
 int main(int argc, char* argv[]) {

@@ -137,7 +137,7 @@ std::error_code RecoveryStore::save(std::string_view encoding, std::string_view 
 }
 
 std::optional<RecoveryStore::Copy> RecoveryStore::load() const {
-    if (!enabled() || !userplaces::makePrivateFolder(folder_))
+    if (!enabled() || !userplaces::isPrivateFolder(folder_))
         return std::nullopt;
     std::optional<std::string> bytes = readOwnFile(path_);
     std::optional<Copy> copy = bytes ? parse(*bytes) : std::nullopt;

@@ -26,6 +26,10 @@ bool makePrivateFolder(const std::string& folder) {
             return false;
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
+    return isPrivateFolder(folder);
+}
+
+bool isPrivateFolder(const std::string& folder) {
     struct stat info;
     return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
            info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;

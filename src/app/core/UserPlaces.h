@@ -18,6 +18,8 @@ std::string recoveryFolder();
 // that `folder` itself is a directory, not a link, owned by the user and
 // writable by nobody else. False when it is not, or cannot be made.
 bool makePrivateFolder(const std::string& folder);
+// The same check without making anything: false when `folder` is missing.
+bool isPrivateFolder(const std::string& folder);
 
 // True while process `pid` runs this same program (a live Tarnwick, not a
 // process that got a dead one's number).
