@@ -66,7 +66,7 @@ public:
     const TextEncoding& encoding() const { return *encoding_; }
 
     // Characters in one block at most, where a line is longer.
-    static constexpr qsizetype FoldLength = 8192;
+    static constexpr qsizetype FoldLength = 4096;
     // The block format property that marks a continuation block.
     static constexpr int FoldProperty = QTextFormat::UserProperty + 0x7466;
     // Whether `block` continues the line of the block before it.
