@@ -180,9 +180,19 @@ void EditorBytes::setWholeText(std::string_view bytes, bool undoable) {
     editor_.setExtraSelections({});
     QTextDocument* doc = editor_.document();
     const QString text = toWidgetText(bytes, *encoding_);
-    if (!undoable && !holdsLongLine(text)) {
-        editor_.setPlainText(text);
-        doc->setProperty(FoldsProperty, false);
+    if (!holdsLongLine(text)) {
+        if (undoable) {
+            // A text of normal lines, as the widget takes it.
+            QTextCursor cursor(doc);
+            cursor.beginEditBlock();
+            cursor.select(QTextCursor::Document);
+            cursor.insertText(text);
+            cursor.endEditBlock();
+            editor_.setTextCursor(QTextCursor(doc));
+        } else {
+            editor_.setPlainText(text);
+            doc->setProperty(FoldsProperty, false);
+        }
         return;
     }
     if (!undoable) {
