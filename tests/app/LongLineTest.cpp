@@ -61,11 +61,11 @@ void LongLineTest::textPositionsAndLines_data() {
     QTest::addColumn<int>("lines");
     const std::string ascii(3 * Fold + 17, 'a');
     const std::string nul(2 * Fold + 1, '\0');
-    // Stray lead bytes: escaped characters that must not be parted from the
-    // byte after them.
+    // Stray lead bytes (no trail byte follows): escaped characters, at
+    // every other place, folds among them.
     std::string stray;
     while (stray.size() < 2 * Fold + 5)
-        stray += "\x81\x81x";
+        stray += "\x81 ";
     auto row = [](const char* name, const std::string& bytes, int lines) {
         QTest::newRow(name) << QByteArray::fromStdString(bytes) << lines;
     };
