@@ -22,6 +22,8 @@ packages=(
     file
     # scripts/screenshot.sh: a virtual display, a window manager, a capture
     xvfb xauth openbox imagemagick
+    # bench_exit talks to the X server itself
+    libxcb1-dev
 )
 
 missing=()

@@ -21,11 +21,23 @@
 //    10 MB text, the event loop drained after each key (the repaint with its
 //    colouring included), goal <= 5 ms per key. For reference also a quote
 //    typed in the middle, which changes the colours of all that follows.
+// 4. Opening and closing a 10 MB edit buffer as the program does when SQL*Plus
+//    starts it: a window made with the buffer's path as its argument (read,
+//    decoded, set in the editor, shown, the event loop drained until the
+//    first paint is done), then closed (text read back, encoded, written,
+//    the window destroyed as the program ends).
+//    Four buffers: 10 MB of NUL bytes in one line, of 'a' in one line, of
+//    Shift-JIS Japanese in one line, and SQL in lines of 60 to 80 bytes.
+//    Goals: open <= 2 s, close <= 1 s; the file written back must hold the
+//    bytes read.
 //
-// Usage: bench_editor [REPETITIONS [typing]]   (default 7; medians are reported;
-//        "typing": part 3 only)
+// Usage: bench_editor [REPETITIONS [typing|oneline [CASE]]]   (default 7;
+//        medians are reported; "typing": part 3 only; "oneline": part 4
+//        only, CASE a part of a buffer's name to measure that one alone)
 #include "CaretStatus.h"
+#include "EditBuffer.h"
 #include "EditorBytes.h"
+#include "FileBytes.h"
 #include "Form1Harness.h"
 #include "SqlEditor.h"
 #include "SyntaxColouring.h"
@@ -440,6 +452,76 @@ void measureTyping(Form1Harness& harness, const std::string& text, const char* w
     editor.findChild<tarnwick::SyntaxColouring*>()->setEnabled(true);
 }
 
+// One edit buffer opened and closed as SQL*Plus has the program do it.
+struct OpenClose {
+    double open = 0;
+    double close = 0;
+};
+
+OpenClose openAndClose(const std::string& fileBytes) {
+    Form1Harness harness;
+    const std::string path = harness.path(u"afiedt.buf"_s).toStdString();
+    if (tarnwick::filebytes::write(path, fileBytes))
+        qFatal("cannot write %s", path.c_str());
+    const std::string expected = tarnwick::editbuffer::fileFromEditorText(
+        tarnwick::editbuffer::editorTextFromFile(fileBytes));
+    OpenClose figures;
+    auto start = Clock::now();
+    harness.start({path});
+    if (!QTest::qWaitForWindowExposed(harness.form.get()))
+        qFatal("window not exposed");
+    settle();
+    figures.open = msSince(start);
+
+    start = Clock::now();
+    harness.form->close();
+    settle();
+    harness.form.reset(); // the program ends with its window
+    figures.close = msSince(start);
+    if (tarnwick::filebytes::read(path) != expected)
+        qFatal("the buffer written back differs from the one read");
+    return figures;
+}
+
+void measureOneLine(int repetitions, std::string_view only = {}) {
+    const size_t size = 10 * 1000 * 1000;
+    // Shift-JIS Japanese with no line break: the SQL text with its line ends
+    // turned into spaces.
+    std::string japanese = makeSqlText(size);
+    for (size_t at = japanese.find("\r\n"); at != std::string::npos; at = japanese.find("\r\n", at))
+        japanese.replace(at, 2, "  ");
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"NUL bytes, one line", std::string(size, '\0')},
+        {"'a', one line", std::string(size, 'a')},
+        {"Shift-JIS, one line", japanese},
+        {"SQL in lines", makeSqlText(size)},
+    };
+    for (const auto& c : cases) {
+        if (std::string_view(c.name).find(only) == std::string_view::npos)
+            continue;
+        // SQL*Plus writes LF line ends and a last "/" line.
+        std::string file = c.text;
+        for (size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at))
+            file.erase(at, 1);
+        file += "\n/\n";
+        std::vector<double> open, close;
+        for (int i = 0; i < repetitions; ++i) {
+            OpenClose f = openAndClose(file);
+            open.push_back(f.open);
+            close.push_back(f.close);
+        }
+        const double o = median(open);
+        const double cl = median(close);
+        std::printf("edit buffer 10MB, %-20s open %7.1f ms (goal <= 2000) %s   close %7.1f ms "
+                    "(goal <= 1000) %s\n",
+                    c.name, o, o <= 2000 ? "PASS" : "MISS", cl, cl <= 1000 ? "PASS" : "MISS");
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -451,6 +533,7 @@ int main(int argc, char** argv) {
     int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     // "typing" as a second argument measures opening and typing only.
     const bool typingOnly = argc > 2 && std::string_view(argv[2]) == "typing";
+    const bool oneLineOnly = argc > 2 && std::string_view(argv[2]) == "oneline";
 
     Form1Harness harness;
     harness.start();
@@ -460,6 +543,11 @@ int main(int argc, char** argv) {
 
     std::printf("bench_editor: Qt %s, platform %s, %d repetitions, medians\n", qVersion(),
                 qPrintable(QGuiApplication::platformName()), repetitions);
+
+    if (oneLineOnly) {
+        measureOneLine(repetitions, argc > 3 ? argv[3] : "");
+        return 0;
+    }
 
     std::string large;
     for (size_t megabytes : {1, 10}) {
@@ -504,5 +592,6 @@ int main(int argc, char** argv) {
         return 0;
     measureUndoMemory(harness, large);
     measureCaretStatus(harness, large, 1000);
+    measureOneLine(std::min(repetitions, 3));
     return 0;
 }

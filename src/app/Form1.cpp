@@ -10,6 +10,8 @@
 #include "Form2.h"
 #include "Form3.h"
 #include "Form4.h"
+#include "RecoveryKeeper.h"
+#include "RecoveryStore.h"
 #include "SettingsStore.h"
 #include "SharedState.h"
 #include "SqlColouring.h"
@@ -19,6 +21,7 @@
 #include "TextEncoding.h"
 #include "ToolBarMnemonics.h"
 #include "UserDialogs.h"
+#include "UserPlaces.h"
 #include "WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -32,6 +35,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -47,6 +51,8 @@ namespace {
 const QSize OuterSize(654, 528);
 // The editor's top edge in the client area, below the tool bar.
 constexpr int EditorTop = 30;
+// The recovery copy is written this long after the last change.
+constexpr std::chrono::milliseconds RecoveryDelay(2000);
 
 // One line of the menu bar's table: an item and its handler, a separator,
 // or a menu of further lines.
@@ -347,6 +353,13 @@ void Form1::FormCreate() {
     bytes_->setText(buffer);
     status_->setText(u"1桁 1行"_s);
     settings_.load(state_);
+
+    std::string key = state_.EditBufferMode == 1
+                          ? RecoveryStore::bufferKey(state_.editBufferPath)
+                          : RecoveryStore::untitledKey(userplaces::workingDirectory());
+    recovery_ = new RecoveryKeeper(*editor_, *bytes_, RecoveryStore(state_.recoveryFolder, key),
+                                   RecoveryDelay, this);
+    recovery_->offer(dialogs_, this);
 }
 
 // The editor fills the client area below the tool bar, down to the status
@@ -380,6 +393,9 @@ bool Form1::FormClose() {
             saveFailed_ = true;
         }
     }
+    // The text is in the buffer, or (no buffer) dropped as the user closes;
+    // a text that could not be saved stays in the recovery copy.
+    saveFailed_ ? recovery_->keep() : recovery_->discard();
     closed_ = true;
     settings_.save(state_);
     form2_->StopFetch();

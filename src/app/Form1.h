@@ -6,7 +6,9 @@
 //
 // Creating the window loads the edit buffer and the settings (FormCreate);
 // closing it, by Exit or by the window's close button alike, writes them
-// back (FormClose). When the edit buffer cannot be written, the user may
+// back (FormClose). While the text is modified a recovery copy of it is
+// kept (RecoveryKeeper): offered at the next start after a crash, removed
+// by a normal close. When the edit buffer cannot be written, the user may
 // keep the window open (the text is not lost) or close it all the same.
 // terminate() (a termination signal) closes without waiting for anyone: a
 // failed save goes to standard error and the event loops end at once.
@@ -37,6 +39,7 @@ class Form2;
 }
 } // namespace oracle
 class EditorBytes;
+class RecoveryKeeper;
 class SettingsStore;
 class SqlEditor;
 class UserDialogs;
@@ -120,6 +123,7 @@ private:
     SettingsStore& settings_;
     SqlEditor* editor_ = nullptr;
     EditorBytes* bytes_ = nullptr;
+    RecoveryKeeper* recovery_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* encodingLabel_ = nullptr;
     oracle::ui::Form2* form2_ = nullptr;

@@ -25,6 +25,9 @@ struct SharedState {
     std::string editBufferPath;
     std::string editBufferBytes;
     std::string settingsFileName = "Tarnwick.ini";
+    // Where recovery copies of modified text are kept (RecoveryKeeper);
+    // empty keeps none. main() sets the user's folder.
+    std::string recoveryFolder;
 
     // OraSession, OraDatabase and their call lock; the engine is chosen by
     // the connect string.

@@ -8,8 +8,10 @@
 #include "QtUserDialogs.h"
 #include "SettingsStore.h"
 #include "SharedState.h"
+#include "StartupEnvironment.h"
 #include "TerminationSignal.h"
 #include "Translations.h"
+#include "UserPlaces.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -33,10 +35,12 @@ int main(int argc, char* argv[]) {
     case tarnwick::program::Request::Run:
         break;
     }
+    tarnwick::startup::applyStartupEnvironment();
     tarnwick::tuneAllocatorForLargeTexts();
     tarnwick::SharedState state;
     // Taken before QApplication removes the arguments it understands.
     state.arguments = arguments;
+    state.recoveryFolder = tarnwick::userplaces::recoveryFolder();
     tarnwick::TerminationSignal::install();
     // A save past a file-size limit then fails with EFBIG, keeps the old
     // file and is reported, instead of killing the process mid-close.

@@ -90,8 +90,9 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A new, empty file beside `target`, created with mode 0666 less the umask.
-int createTemporary(const std::string& target, std::string& name) {
+// A new, empty file beside `target`, created with `mode` less the umask;
+// never through a link planted at its name.
+int createTemporary(const std::string& target, std::string& name, mode_t mode = 0666) {
     static std::atomic<unsigned> counter{0};
     size_t slash = target.rfind('/');
     std::string prefix = slash == std::string::npos
@@ -99,7 +100,7 @@ int createTemporary(const std::string& target, std::string& name) {
                              : target.substr(0, slash + 1) + "." + target.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = prefix + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + "~";
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -170,6 +171,14 @@ std::error_code write(const std::string& path, std::string_view bytes) {
         return writeReplacing(target, bytes, exists ? &old : nullptr, fd, temporary);
     std::error_code error = lastError();
     return exists ? writeInPlace(target, bytes) : error;
+}
+
+std::error_code writePrivate(const std::string& path, std::string_view bytes) {
+    std::string temporary;
+    int fd = createTemporary(path, temporary, 0600);
+    if (fd < 0)
+        return lastError();
+    return writeReplacing(path, bytes, nullptr, fd, temporary);
 }
 
 std::error_code writeInPlace(const std::string& path, std::string_view bytes) {

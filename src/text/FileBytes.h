@@ -35,6 +35,12 @@ std::optional<std::string> read(const std::string& path);
 // target still holds its old bytes (or still does not exist).
 std::error_code write(const std::string& path, std::string_view bytes);
 
+// write() for a file private to the user, in a folder only the user can
+// write: a new file of mode 0600 (O_EXCL, O_NOFOLLOW) replaces `path` by
+// rename, whatever `path` was; a symlink there is replaced, never followed.
+// No in-place fallback.
+std::error_code writePrivate(const std::string& path, std::string_view bytes);
+
 // The fallback of write() on its own, for a file that exists: reads the old
 // bytes, writes the new ones over them from the start, cuts the file to the
 // new length and syncs it. When a write, the cut or the sync fails, the old

@@ -35,8 +35,31 @@ void widenForCaption(QMessageBox& box) {
 
 } // namespace
 
+QString QtUserDialogs::shownText(const QString& text) {
+    // The start and the end of the text are kept (a question ends in what
+    // it asks), each with half the characters and half the lines.
+    const qsizetype characters = MessageCharacters / 2;
+    const qsizetype lines = MessageLines / 2;
+    qsizetype head = 0;
+    for (qsizetype breaks = 0; head < std::min(text.size(), characters); ++head)
+        if (text[head] == u'\n' && ++breaks == lines)
+            break;
+    qsizetype tail = text.size();
+    for (qsizetype breaks = 0; tail > std::max(head, text.size() - characters); --tail)
+        if (text[tail - 1] == u'\n' && ++breaks == lines)
+            break;
+    if (tail <= head)
+        return text;
+    // Not between the halves of a surrogate pair.
+    if (head > 0 && text[head - 1].isHighSurrogate())
+        --head;
+    if (tail < text.size() && text[tail].isLowSurrogate())
+        ++tail;
+    return text.first(head) + u'…' + text.sliced(tail);
+}
+
 void QtUserDialogs::showMessage(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, title, shownText(text), QMessageBox::Ok, parent);
     widenForCaption(box);
     box.exec();
 }
@@ -81,7 +104,8 @@ std::optional<QFont> QtUserDialogs::chooseFont(QWidget* parent, const QFont& ini
 }
 
 bool QtUserDialogs::askYesNo(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(QMessageBox::NoIcon, title, shownText(text), QMessageBox::Yes | QMessageBox::No,
+                    parent);
     widenForCaption(box);
     return box.exec() == QMessageBox::Yes;
 }

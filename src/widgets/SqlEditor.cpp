@@ -10,7 +10,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -178,7 +180,23 @@ void SqlEditor::changeEvent(QEvent* event) {
 }
 
 QMimeData* SqlEditor::createMimeDataFromSelection() const {
-    QString text = textCursor().selectedText();
+    const QTextCursor cursor = textCursor();
+    QString text = cursor.selectedText();
+    if (EditorBytes::mayHoldFolds(*document())) {
+        // Each block boundary in the selection, in order: a continuation's
+        // is no line end.
+        QTextBlock block = document()->findBlock(cursor.selectionStart());
+        qsizetype kept = 0;
+        for (QChar c : std::as_const(text)) {
+            if (c == QChar::ParagraphSeparator) {
+                block = block.next();
+                if (EditorBytes::isFold(block))
+                    continue;
+            }
+            text[kept++] = c;
+        }
+        text.truncate(kept);
+    }
     text.replace(QChar::ParagraphSeparator, u'\n');
     auto* data = new QMimeData;
     data->setText(text);
@@ -195,9 +213,65 @@ void SqlEditor::insertFromMimeData(const QMimeData* source) {
     if (text.contains(u'\n'))
         dropOverlays();
     bool changed = false;
-    EditGroup group(textCursor(), true);
-    textCursor().insertText(representable(encoding_, text, &changed));
+    const int start = textCursor().selectionStart();
+    {
+        EditGroup group(textCursor(), true);
+        textCursor().insertText(representable(encoding_, text, &changed));
+    }
+    unfoldNewLines(start);
     ensureCursorVisible();
+}
+
+// Blocks that an edit from `start` to the caret made are real lines, though
+// a line end inserted in a continuation block gives the new block its
+// format. Joined to the edit's undo step.
+void SqlEditor::unfoldNewLines(int start) {
+    if (!EditorBytes::mayHoldFolds(*document()))
+        return;
+    const QTextBlock last = textCursor().block();
+    QTextBlock block = document()->findBlock(start);
+    if (block == last)
+        return;
+    do {
+        block = block.next();
+        if (!EditorBytes::isFold(block))
+            continue;
+        QTextCursor edit(block);
+        edit.joinPreviousEditBlock();
+        QTextBlockFormat format = block.blockFormat();
+        format.clearProperty(EditorBytes::FoldProperty);
+        edit.setBlockFormat(format);
+        edit.endEditBlock();
+    } while (block.isValid() && block != last);
+}
+
+// Backspace at the start of a continuation block, or Delete at the end of
+// the block before one, removes the character beyond the boundary: the
+// boundary is no character of the text.
+bool SqlEditor::deleteAcrossFold(QKeyEvent* event) {
+    const bool back = event->matches(QKeySequence::Backspace) ||
+                      (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier);
+    const bool forward = event->matches(QKeySequence::Delete);
+    if ((!back && !forward) || isReadOnly() || !EditorBytes::mayHoldFolds(*document()))
+        return false;
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        return false;
+    const QTextBlock block = cursor.block();
+    QTextCursor edit(document());
+    if (back && cursor.positionInBlock() == 0 && EditorBytes::isFold(block) &&
+        block.previous().length() > 1) {
+        edit.setPosition(cursor.position() - 1);
+        edit.deletePreviousChar();
+    } else if (forward && cursor.positionInBlock() == block.length() - 1 &&
+               EditorBytes::isFold(block.next()) && block.next().length() > 1) {
+        edit.setPosition(cursor.position() + 1);
+        edit.deleteChar();
+    } else {
+        return false;
+    }
+    ensureCursorVisible();
+    return true;
 }
 
 void SqlEditor::keyPressEvent(QKeyEvent* event) {
@@ -213,16 +287,24 @@ void SqlEditor::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    EditGroup group(textCursor(), nearEscapedLeadByte());
-    bool changed = false;
-    QString text = representable(encoding_, event->text(), &changed);
-    if (changed && !isReadOnly()) {
-        textCursor().insertText(text);
-        ensureCursorVisible();
+    if (deleteAcrossFold(event)) {
         event->accept();
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    const int start = textCursor().selectionStart();
+    {
+        EditGroup group(textCursor(), nearEscapedLeadByte());
+        bool changed = false;
+        QString text = representable(encoding_, event->text(), &changed);
+        if (changed && !isReadOnly()) {
+            textCursor().insertText(text);
+            ensureCursorVisible();
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+    unfoldNewLines(start);
 }
 
 void SqlEditor::inputMethodEvent(QInputMethodEvent* event) {

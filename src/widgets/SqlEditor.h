@@ -11,6 +11,10 @@
 // character) that an edit puts before a trail byte is joined with it right
 // after the edit, in the same undo step, so what the screen shows is always
 // what the bytes read back as.
+// Continuation blocks of a long line (EditorBytes::isFold) stand for no line
+// end: a copy leaves them out, a line end typed or pasted into one makes a
+// real line, and Backspace at a continuation's start (Delete at the end of
+// the block before one) removes the character on the other side.
 // Thread: user-interface thread.
 #include "TextEncoding.h"
 
@@ -57,6 +61,8 @@ private:
     bool nearEscapedLeadByte() const;
     void checkNeighbours(int position, int removed, int added);
     void joinEscapedBytes();
+    bool deleteAcrossFold(QKeyEvent* event);
+    void unfoldNewLines(int start);
 
     TextEncoding encoding_;
     // Blocks where an escaped lead byte got a new right-hand neighbour.

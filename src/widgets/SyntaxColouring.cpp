@@ -93,14 +93,20 @@ void SyntaxColouring::colourVisible() {
     const int lineHeight = std::max(1, editor_.fontMetrics().lineSpacing());
     const int lines = editor_.viewport()->height() / lineHeight + 2;
     const int top = block.blockNumber();
+    // Characters that may show left of the viewport's right edge: none is
+    // narrower than a quarter of the font's average. Runs past them are
+    // not drawn (a long line holds thousands of them).
+    const int right = editor_.horizontalScrollBar()->value() + editor_.viewport()->width();
+    const int shownUnits = right * 4 / std::max(1, editor_.fontMetrics().averageCharWidth()) + 1;
     // The editor may have dropped the selections before a large edit.
     if (edits_ == shownEdits_ && top == shownTop_ && lines == shownLines_ &&
-        editor_.extraSelections().size() == shownCount_)
+        shownUnits <= shownUnits_ && editor_.extraSelections().size() == shownCount_)
         return;
     QList<QTextEdit::ExtraSelection> selections;
     int state = stateBefore(block);
     for (int k = 0; k < lines && block.isValid(); ++k, block = block.next())
-        state = colourBlock(block, state, selections);
+        state = colourBlock(block, state, selections, shownUnits);
+    shownUnits_ = shownUnits;
     shownEdits_ = edits_;
     shownTop_ = top;
     shownLines_ = lines;
@@ -185,7 +191,7 @@ int SyntaxColouring::scanBlock(const QTextBlock& block, int start) {
 // The same, with the block's coloured runs appended to `out` as selections
 // of its characters.
 int SyntaxColouring::colourBlock(const QTextBlock& block, int start,
-                                 QList<QTextEdit::ExtraSelection>& out) {
+                                 QList<QTextEdit::ExtraSelection>& out, int shownUnits) {
     const int end = scanBlock(block, start);
     const QString text = block.text();
     const std::u16string_view units(QStringView(text).utf16(), static_cast<size_t>(text.size()));
@@ -199,6 +205,8 @@ int SyntaxColouring::colourBlock(const QTextBlock& block, int start,
     const int position = block.position();
     for (const ColourRun& run : runs_) {
         const int from = unitAt(run.start);
+        if (from >= shownUnits)
+            break;
         const int to = unitAt(run.start + run.length);
         if (to <= from || static_cast<size_t>(run.kind) >= formats_.size())
             continue;

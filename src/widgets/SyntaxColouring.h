@@ -25,6 +25,9 @@
 //   mark back to where it stood. With the editor idle for a while, the rest
 //   of the states are carried forward in small slices, so a jump to the end
 //   of a long text finds them ready.
+// - Runs that start past what the viewport can show of a line (its right
+//   edge over a quarter of the font's average character width) are left
+//   out, and coloured when a horizontal scroll brings them nearer.
 // - setEnabled(false) takes every colour off at once; setEnabled(true)
 //   colours the lines on screen again. Enabled at construction.
 // Thread: user-interface thread.
@@ -63,7 +66,8 @@ private:
     void colourVisible();
     int stateBefore(const QTextBlock& block);
     int scanBlock(const QTextBlock& block, int start);
-    int colourBlock(const QTextBlock& block, int start, QList<QTextEdit::ExtraSelection>& out);
+    int colourBlock(const QTextBlock& block, int start, QList<QTextEdit::ExtraSelection>& out,
+                    int shownUnits);
     void noteEdit(int firstNo, int lastNo, int delta);
     void passMark(int number, int end, int endBefore);
     void carryStatesWhileIdle();
@@ -85,6 +89,7 @@ private:
     quint64 shownEdits_ = ~quint64(0);
     int shownTop_ = -1;
     int shownLines_ = -1;
+    int shownUnits_ = 0;
     qsizetype shownCount_ = 0;
     QTimer idle_;
     QTimer slice_;

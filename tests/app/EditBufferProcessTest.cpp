@@ -4,11 +4,15 @@
 // window is closed with SIGTERM, which the program handles as a normal
 // close.
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -63,6 +67,7 @@ private slots:
     void informationOptions_data();
     void informationOptions();
     void failedSaveOnSigtermGoesToStandardError();
+    void launchesNoSessionBus();
 };
 
 void EditBufferProcessTest::roundTrip_data() {
@@ -193,6 +198,76 @@ void EditBufferProcessTest::failedSaveOnSigtermGoesToStandardError() {
     QFile back(buffer);
     QVERIFY(back.open(QIODevice::ReadOnly));
     QCOMPARE(back.readAll(), text); // the old content stays
+}
+
+// Processes whose environment holds `marker` (NAME=value): the program and
+// whatever it started, daemons that left it included.
+QMap<int, QString> processesWith(const QByteArray& marker) {
+    QMap<int, QString> found;
+    QDirIterator proc(u"/proc"_s, QDir::Dirs | QDir::NoDotAndDotDot);
+    while (proc.hasNext()) {
+        QString dir = proc.next();
+        QFile environ(dir + u"/environ"_s);
+        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(marker))
+            continue;
+        QFile command(dir + u"/cmdline"_s);
+        command.open(QIODevice::ReadOnly);
+        found.insert(QFileInfo(dir).fileName().toInt(),
+                     QString::fromLocal8Bit(command.readAll().replace('\0', ' ')));
+    }
+    return found;
+}
+
+// Without DBUS_SESSION_BUS_ADDRESS, on an X display, Qt's D-Bus use would
+// launch a session bus (dbus-launch --autolaunch and its dbus-daemon) that
+// outlives the program. On a display of its own (Xvfb), the program runs
+// and ends, and no process it started is left.
+void EditBufferProcessTest::launchesNoSessionBus() {
+    QProcess xvfb;
+    xvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s});
+    if (!xvfb.waitForStarted())
+        QSKIP("Xvfb is not installed (scripts/setup.sh installs it)");
+    QByteArray display;
+    QElapsedTimer waited;
+    waited.start();
+    while (!display.endsWith('\n') && waited.elapsed() < 10000) {
+        xvfb.waitForReadyRead(100);
+        display += xvfb.readAllStandardOutput();
+    }
+    QVERIFY2(display.endsWith('\n'), "Xvfb named no display");
+
+    QTemporaryDir dir;
+    QString buffer = dir.filePath(u"afiedt.buf"_s);
+    writeFile(buffer, "select 1\r\n/\r\n");
+    QByteArray marker = "TARNWICK_TEST_MARK=" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.insert(u"DISPLAY"_s, u":"_s + QString::fromLatin1(display.trimmed()));
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    env.insert(u"XDG_STATE_HOME"_s, dir.filePath(u"state"_s));
+    env.insert(QString::fromLatin1(marker.split('=').front()),
+               QString::fromLatin1(marker.split('=').back()));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TARNWICK_EXECUTABLE), {buffer});
+    QVERIFY(program.waitForStarted());
+    waited.restart();
+    while (!catchesSigterm(program.processId()) && waited.elapsed() < 10000)
+        QTest::qWait(20);
+    // The window is up and the platform's start-up done.
+    QTest::qWait(1500);
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(15000));
+    QCOMPARE(program.exitCode(), 0);
+    QTest::qWait(300);
+    QMap<int, QString> left = processesWith(marker);
+    for (auto process = left.cbegin(); process != left.cend(); ++process)
+        ::kill(process.key(), SIGTERM);
+    xvfb.terminate();
+    xvfb.waitForFinished(5000);
+    QVERIFY2(left.isEmpty(), qPrintable(left.values().join(u"; "_s)));
 }
 
 QTEST_GUILESS_MAIN(EditBufferProcessTest)

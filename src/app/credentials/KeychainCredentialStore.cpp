@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 #include <utility>
 
 namespace tarnwick {
@@ -53,9 +54,10 @@ void runJob(QKeychain::Job* job, std::chrono::milliseconds timeout,
 
 // Without a session bus address the D-Bus libraries launch a bus of their
 // own (dbus-launch), which outlives the program: then there is no store.
+// "disabled:" is what the program sets in that case (StartupEnvironment).
 bool sessionBusKnown() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    return address && *address;
+    return address && *address && std::string_view(address) != "disabled:";
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 // for at most the timeout given to the constructor. When no store answers in
 // time (no session bus, a locked or missing keyring, a prompt nobody answers)
 // read() returns none and write()/remove() give up. Without
-// DBUS_SESSION_BUS_ADDRESS no job starts at all (the D-Bus libraries would
+// DBUS_SESSION_BUS_ADDRESS (or with "disabled:") no job starts at all (the D-Bus libraries would
 // launch a session bus that outlives the program): no store. Every error the store
 // reports, "entry not found" included (which is also what a locked keyring
 // answers), reads as "nothing stored". QtKeychain's plain-text fallback is

@@ -23,6 +23,14 @@ using sql::TokenKind;
 
 constexpr size_t None = static_cast<size_t>(-1);
 
+// The deepest nesting the rewriter follows: parentheses within
+// parentheses, and operators in one arithmetic chain (each becomes a call
+// around the ones before it). It recurses once per level, so an unbounded
+// depth would end the program on its stack; SQLite's own parser gives up
+// far sooner ("parser stack overflow"), so no statement it could run is
+// refused here.
+constexpr size_t MaxNesting = 1000;
+
 // Words the rewriter looks at: those that start or end a clause (never an
 // operand), and those it rewrites or refuses. One table lookup per word
 // keeps a statement without them nearly as cheap as copying it.
@@ -105,6 +113,8 @@ public:
         for (size_t k = 0; k < tokens_.size(); ++k) {
             level_[k] = open.empty() ? None : open.back();
             if (is(k, "(")) {
+                if (open.size() == MaxNesting)
+                    refuse(k, std::to_string(MaxNesting) + " 段を超える括弧の入れ子");
                 open.push_back(k);
             } else if (is(k, ")") && !open.empty()) {
                 match_[open.back()] = k;
@@ -285,10 +295,9 @@ private:
     size_t operandEnd(size_t k, size_t end) const {
         if (k >= end)
             return None;
-        if (is(k, "-") || is(k, "+")) {
-            size_t e = operandEnd(k + 1, end);
-            return e;
-        }
+        while (is(k, "-") || is(k, "+"))
+            if (++k >= end)
+                return None;
         const Token& t = tokens_[k];
         switch (t.kind) {
         case TokenKind::Number:
@@ -335,8 +344,14 @@ private:
         size_t k = begin;
         while (k < end) {
             size_t next = emitExpression(k, end);
-            if (next == None)
+            if (next == None) {
+                // No chain starts at the signs after this one either: they
+                // share its operand (looking again at each would take time
+                // in the square of their number).
+                while (k + 1 < end && (is(k, "-") || is(k, "+")))
+                    copyTo(tokens_[k++].end());
                 next = emitItem(k, end);
+            }
             k = next;
         }
     }
@@ -353,6 +368,8 @@ private:
             size_t next = operandEnd(e + 1, end);
             if (next == None)
                 break;
+            if (chain.operators.size() == MaxNesting)
+                refuse(e, std::to_string(MaxNesting) + " 個を超える演算子の続く式");
             chain.operators.push_back(e);
             chain.operands.push_back({e + 1, next});
             e = next;
@@ -668,7 +685,7 @@ private:
             if (is(j, ";") || is(j, ")") ||
                 (tokens_[j].kind == TokenKind::Word &&
                  anyWord(text(j), {"LIMIT", "OFFSET", "FETCH", "FOR", "UNION", "INTERSECT",
-                                   "EXCEPT", "MINUS", "ROWS", "RANGE", "GROUPS"})))
+                                   "EXCEPT", "MINUS", "ROWS", "RANGE", "GROUPS", "ORDER"})))
                 break;
             ++j;
         }
