@@ -10,7 +10,7 @@
 // Used by the rewrite room only. Thread: one object per statement, any thread.
 #include "RefusedStatement.h"
 #include "SqlLexer.h"
-#include "StatementText.h"
+#include "SqliteText.h"
 
 #include <cstddef>
 #include <initializer_list>

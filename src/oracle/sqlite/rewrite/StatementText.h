@@ -52,7 +52,7 @@
 // byte of the construct it came from.
 // Pure functions; any thread.
 #include "RefusedStatement.h"
-#include "SequenceStatement.h"
+#include "SqliteText.h"
 
 #include <optional>
 #include <stdexcept>
@@ -61,23 +61,6 @@
 #include <vector>
 
 namespace tarnwick::oracle::sqlite {
-
-struct SqliteText {
-    // A stretch of utf8 from `out` on: a copy of the caller's (UTF-8) text
-    // from `in` on when `copied`, else text written for the construct at
-    // `in`.
-    struct Piece {
-        size_t out;
-        size_t in;
-        bool copied;
-    };
-    std::string utf8;
-    std::string callerUtf8; // the caller's text in UTF-8
-    std::vector<Piece> pieces;
-    std::vector<SequenceUse> sequenceUses;              // offsets in callerUtf8
-    std::optional<SequenceStatement> sequenceStatement; // utf8 is then the caller's text
-    bool rewritten() const { return utf8 != callerUtf8; }
-};
 
 // Throws RefusedStatement.
 SqliteText toSqliteText(std::string_view cp932);

@@ -1,7 +1,7 @@
 #include "DateFormat.h"
 
+#include "Calendar.h"
 #include "Cp932Bytes.h"
-#include "DateMath.h"
 
 #include <array>
 #include <cstdio>

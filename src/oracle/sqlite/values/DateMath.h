@@ -13,6 +13,7 @@
 // three letters, or Japanese 日曜日/日 ...). Out-of-range results and
 // unknown names throw DateFormatError with a Japanese message.
 // Pure functions; any thread.
+#include "Calendar.h"
 #include "DateTime.h"
 
 #include <cstdint>
@@ -20,18 +21,6 @@
 #include <string_view>
 
 namespace tarnwick::oracle::sqlite {
-
-bool isLeapYear(int year);
-int daysInMonth(int year, int month);
-
-// Seconds since 0001-01-01 00:00:00, and back.
-std::int64_t toSeconds(const DateTime& date);
-DateTime fromSeconds(std::int64_t seconds);
-
-// 0 Sunday .. 6 Saturday.
-int dayOfWeek(const DateTime& date);
-// 1 .. 366.
-int dayOfYear(const DateTime& date);
 
 std::string storedText(const DateTime& date);
 
