@@ -224,10 +224,19 @@ int installColumnRules(sqlite3* db) {
             continue;
         std::string set;
         std::string columns;
+        // SQLite takes at most 127 arguments to a function (its default
+        // SQLITE_MAX_FUNCTION_ARG): a wide table's columns are checked in
+        // calls of at most 100 each.
         std::string checked;
+        int inCall = 0;
         for (const Rule& r : rules) {
             if (r.expression.empty()) {
-                checked += (checked.empty() ? "" : ", ") + ("NEW." + quoted(r.column));
+                if (inCall == 100) {
+                    checked += "), ora_check_stored(";
+                    inCall = 0;
+                }
+                checked += (inCall == 0 ? "" : ", ") + ("NEW." + quoted(r.column));
+                ++inCall;
                 continue;
             }
             set += (set.empty() ? "" : ", ") + quoted(r.column) + " = " + r.expression;

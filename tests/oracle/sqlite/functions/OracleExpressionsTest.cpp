@@ -361,6 +361,22 @@ TEST_F(OracleExpressions, ColumnRulesDoNotDependOnColumnNames) {
     EXPECT_THROW(db->execute("INSERT INTO W VALUES('abcd', 1)", {}), DatabaseError);
 }
 
+// A table wider than SQLite's limit on a function's arguments (127) keeps
+// its checks on every column, the last ones too.
+TEST_F(OracleExpressions, AWideTableIsCheckedInEveryColumn) {
+    std::string columns;
+    for (int c = 1; c <= 300; ++c)
+        columns += (c == 1 ? "" : ", ") + ("C" + std::to_string(c) + " NUMBER");
+    db->execute("CREATE TABLE WIDE(" + columns + ")", {});
+    db->execute("INSERT INTO WIDE(C1, C300) VALUES(1, 2)", {});
+    EXPECT_EQ(one("SELECT C300 FROM WIDE"), "N:2");
+    for (const char* column : {"C1", "C150", "C300"}) {
+        SCOPED_TRACE(column);
+        EXPECT_THROW(db->execute(std::string("INSERT INTO WIDE(") + column + ") VALUES(1/3)", {}),
+                     DatabaseError);
+    }
+}
+
 struct Refusal {
     std::u16string statement;
     std::u16string construct; // part of the message
