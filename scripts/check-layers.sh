@@ -15,7 +15,8 @@ self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 # Each folder, then the folders it builds on directly (neighbours on one
 # floor do not build on each other).
 layers='
-src/text:
+src/platform:
+src/text:                     src/platform
 src/widgets:                  src/text
 src/convert/sql:              src/text
 src/convert:                  src/text
