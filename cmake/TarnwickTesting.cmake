@@ -10,9 +10,14 @@ function(tarnwick_add_test name)
     set(workdir ${CMAKE_CURRENT_BINARY_DIR}/work/${name})
     file(MAKE_DIRECTORY ${workdir})
     add_test(NAME ${name} COMMAND ${ARG_COMMAND} WORKING_DIRECTORY ${workdir})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-        TIMEOUT 300)
+    set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    if(CMAKE_CROSSCOMPILING)
+        # Under Wine: Qt's DLLs and plugins from the cross build's sysroot,
+        # none of Wine's own chatter.
+        list(APPEND env "WINEPATH=${TARNWICK_WIN_SYSROOT}/qt6/bin" "WINEDEBUG=-all"
+            "QT_PLUGIN_PATH=${TARNWICK_WIN_SYSROOT}/qt6/plugins")
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
     if(ARG_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
     endif()

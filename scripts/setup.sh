@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Tarnwick needs to build, run and test.
+# Installs the Debian 12 packages Tarnwick needs to build, run and test,
+# and any packages named as arguments (scripts/windows.sh names its own).
 # Only what is missing is installed: with every package present nothing is
 # done and no root is needed. Installing needs root or sudo; without either
 # the script names the packages and the command for an administrator.
@@ -25,6 +26,7 @@ packages=(
     # bench_exit talks to the X server itself
     libxcb1-dev
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,15 +1,11 @@
 #include "StartupEnvironment.h"
 
-#include <cstdlib>
+#include "SecretStoreAccess.h"
 
 namespace tarnwick::startup {
 
 void applyStartupEnvironment() {
-#ifndef _WIN32
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!address || !*address)
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-#endif
+    platform::preventBusLaunch();
 }
 
 } // namespace tarnwick::startup

@@ -1,6 +1,7 @@
 #pragma once
-// The fonts of the user interface. The Japanese Windows fonts named by the
-// program are substituted with the IPA fonts where those are missing.
+// The fonts of the user interface: the Japanese Windows fonts every
+// Japanese Windows has; where they are missing (Linux, a Windows of another
+// language) the IPA fonts, Yu Gothic or Meiryo stand in.
 // Thread: user-interface thread.
 #include <QFont>
 

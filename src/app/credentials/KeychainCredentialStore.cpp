@@ -1,5 +1,7 @@
 #include "KeychainCredentialStore.h"
 
+#include "SecretStoreAccess.h"
+
 #include <QByteArray>
 #include <QEventLoop>
 #include <QObject>
@@ -52,13 +54,9 @@ void runJob(QKeychain::Job* job, std::chrono::milliseconds timeout,
     }
 }
 
-// Without a session bus address the D-Bus libraries launch a bus of their
-// own (dbus-launch), which outlives the program: then there is no store.
-// "disabled:" is what the program sets in that case (StartupEnvironment).
-bool sessionBusKnown() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    return address && *address && std::string_view(address) != "disabled:";
-}
+// Linux without a session bus has no store (and must not launch a bus);
+// Windows always has its Credential Manager.
+bool sessionBusKnown() { return platform::storeReachable(); }
 
 } // namespace
 

@@ -1,13 +1,15 @@
 #pragma once
 // CredentialStore kept in the platform's secret store through QtKeychain (on
-// Linux the Secret Service: GNOME Keyring, KWallet, ...).
+// Linux the Secret Service: GNOME Keyring, KWallet, ...; on Windows the
+// Credential Manager, one generic credential per key).
 //
 // Every call starts one QtKeychain job and waits for it in a local event loop
 // for at most the timeout given to the constructor. When no store answers in
 // time (no session bus, a locked or missing keyring, a prompt nobody answers)
-// read() returns none and write()/remove() give up. Without
-// DBUS_SESSION_BUS_ADDRESS (or with "disabled:") no job starts at all (the D-Bus libraries would
-// launch a session bus that outlives the program): no store. Every error the store
+// read() returns none and write()/remove() give up. Where the
+// store cannot be reached without starting something that outlives the
+// program (Linux without a session bus: platform::storeReachable) no job
+// starts at all: no store. Every error the store
 // reports, "entry not found" included (which is also what a locked keyring
 // answers), reads as "nothing stored". QtKeychain's plain-text fallback is
 // switched off: a secret the store does not take is dropped, never written

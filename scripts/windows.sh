@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The Windows build, made here: installs what is missing, builds (once, then
+# cached) Qt, GMP, SQLite and QtKeychain for Windows from Debian's source
+# packages, cross-builds Tarnwick with Debian's mingw-w64, runs its tests
+# under Wine and packs the installer and the portable zip.
+# Usage: scripts/windows.sh [all|build|test|package|window-test]
+#   all (default): build, test, package, window-test
+# Outputs in the current directory: tarnwick-setup-<version>.exe and
+# tarnwick-<version>-win64.zip. Build tree: build-win/. Cache (outside the
+# work tree): TARNWICK_WIN_CACHE, default ~/.cache/tarnwick/win64.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=$(pwd)
+step=${1:-all}
+export TARNWICK_WIN_CACHE=${TARNWICK_WIN_CACHE:-$HOME/.cache/tarnwick/win64}
+export TARNWICK_WIN_SYSROOT=$TARNWICK_WIN_CACHE/sysroot
+export WINEPREFIX=${WINEPREFIX:-$TARNWICK_WIN_CACHE/wine}
+export WINEDEBUG=-all
+build=$top/build-win
+
+"$top/scripts/setup.sh" \
+    g++-mingw-w64-x86-64-posix wine wine64 nsis zip m4 tcl dpkg-dev googletest xdotool
+
+"$top/scripts/windows/toolchain.sh" all
+
+configure_and_build() {
+    local options=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
+                   -DTARNWICK_WERROR=ON)
+    command -v ccache >/dev/null 2>&1 && options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S "$top" -B "$build" -G Ninja "${options[@]}" >/dev/null
+    cmake --build "$build" -j "$(nproc)" | { grep -v '^ninja: no work to do\.$' || true; }
+}
+
+run_tests() {
+    "$top/scripts/windows/wine-prefix.sh"
+    ctest --test-dir "$build" --output-on-failure -j 2
+}
+
+make_packages() {
+    "$top/scripts/windows/pack.sh" "$build" "$out"
+}
+
+case $step in
+    build) configure_and_build ;;
+    test) configure_and_build; run_tests ;;
+    package) configure_and_build; make_packages ;;
+    window-test) "$top/scripts/windows/window-test.sh" "$out" ;;
+    all) configure_and_build; run_tests; make_packages; "$top/scripts/windows/window-test.sh" "$out" ;;
+    *) echo "usage: $0 [all|build|test|package|window-test]" >&2; exit 2 ;;
+esac

@@ -1,0 +1,11 @@
+#include "SecretStoreAccess.h"
+
+namespace tarnwick::platform {
+
+void preventBusLaunch() {}
+
+bool storeReachable() {
+    return true;
+}
+
+} // namespace tarnwick::platform
