@@ -18,6 +18,8 @@ cache=${TARNWICK_WIN_CACHE:-$HOME/.cache/tarnwick/win64}
 sysroot=$cache/sysroot
 jobs=${TARNWICK_JOBS:-$(nproc)}
 host=x86_64-w64-mingw32
+# Debian keeps the host Qt's CMake packages under the multiarch folder.
+host_cmake=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)/cmake
 mkdir -p "$cache/apt" "$cache/src" "$sysroot" "$cache/stamps"
 
 say() { printf '== %s\n' "$*" >&2; }
@@ -126,6 +128,26 @@ build_sqlite() {
     mark_step sqlite "$sqlite_ver"
 }
 
+# The libraries' own builds take a plain cross toolchain: the compilers, and
+# the mingw headers and libraries as the only target root (the project's
+# toolchain file also points at the sysroot these builds fill).
+deps_toolchain() {
+    local file=$cache/deps-toolchain.cmake
+    cat >"$file" <<TOOLCHAIN
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER $host-gcc-posix)
+set(CMAKE_CXX_COMPILER $host-g++-posix)
+set(CMAKE_RC_COMPILER $host-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/$host $sysroot $sysroot/qt6)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+TOOLCHAIN
+    printf '%s\n' "$file"
+}
+
 build_qt() {
     done_step qt "$qt_ver" && return
     local src; src=$(fetch qt6-base "$qt_ver")
@@ -137,7 +159,9 @@ build_qt() {
             -nomake examples -nomake tests -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg \
             -qt-freetype -qt-harfbuzz -no-opengl -no-dbus -no-icu -no-feature-sql \
             -no-feature-network -no-feature-printsupport -no-feature-concurrent \
-            -no-feature-xml -no-feature-tabletevent -- -G Ninja >configure.log 2>&1 &&
+            -no-feature-xml -no-feature-tabletevent -- -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE="$(deps_toolchain)" -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" \
+            >configure.log 2>&1 &&
         cmake --build . --parallel "$jobs" >build.log 2>&1 &&
         cmake --install . >install.log 2>&1) ||
         { tail -60 "$cache/build/qt"/*.log >&2; exit 1; }
@@ -150,7 +174,8 @@ build_keychain() {
     say "QtKeychain $keychain_ver for $host"
     rm -rf "$cache/build/keychain" && mkdir -p "$cache/build/keychain"
     (cd "$cache/build/keychain" &&
-        cmake -S "$src" -B . -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
+        cmake -S "$src" -B . -G Ninja -DCMAKE_TOOLCHAIN_FILE="$(deps_toolchain)" \
+            -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" -DCMAKE_PREFIX_PATH="$sysroot/qt6" \
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sysroot" -DBUILD_WITH_QT6=ON \
             -DBUILD_SHARED_LIBS=OFF -DBUILD_TRANSLATIONS=OFF -DBUILD_TEST_APPLICATION=OFF \
             >configure.log 2>&1 &&
@@ -159,8 +184,6 @@ build_keychain() {
     mark_step keychain "$keychain_ver"
 }
 
-toolchain_file=$(cd "$(dirname "$0")/../../cmake" && pwd)/mingw-w64.cmake
-export TARNWICK_WIN_SYSROOT=$sysroot
 case ${1:-all} in
     gmp) build_gmp ;;
     sqlite) build_sqlite ;;
