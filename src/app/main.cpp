@@ -1,4 +1,5 @@
 #include "AllocatorTuning.h"
+#include "CommandArguments.h"
 #include "CommandGuard.h"
 #include "EngineChoice.h"
 #include "Fonts.h"
@@ -24,7 +25,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char* argv[]) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = tarnwick::platform::commandArguments(argc, argv);
     switch (tarnwick::program::programRequest(arguments)) {
     case tarnwick::program::Request::Help:
         std::cout << tarnwick::program::helpText() << std::flush;
