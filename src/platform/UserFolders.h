@@ -8,7 +8,9 @@
 // ignored, as the XDG rules say.
 // Windows: both in the user's local application data folder
 // (%LOCALAPPDATA%, FOLDERID_LocalAppData), where Qt's QStandardPaths puts
-// an application's data too; it is the user's alone and does not roam.
+// an application's data too; it is the user's alone and does not roam. An
+// absolute XDG_DATA_HOME or XDG_STATE_HOME wins there too, as with the Unix
+// tools people run on Windows.
 // Empty when the platform names no such folder (no HOME).
 // Thread: any; no shared state.
 #include <string>

@@ -6,6 +6,9 @@
 #include <windows.h>
 
 namespace tarnwick::platform {
+
+bool isAbsolutePath(const std::string& path);
+
 namespace {
 
 std::string localAppData() {
@@ -16,8 +19,6 @@ std::string localAppData() {
     CoTaskMemFree(wide);
     return folder;
 }
-
-} // namespace
 
 std::string userDataFolder() {
     return localAppData();
