@@ -2,13 +2,11 @@
 
 #include "NativePath.h"
 
-#include <shlobj.h>
 #include <windows.h>
 
+#include <shlobj.h>
+
 namespace tarnwick::platform {
-
-bool isAbsolutePath(const std::string& path);
-
 namespace {
 
 std::string localAppData() {
@@ -20,12 +18,25 @@ std::string localAppData() {
     return folder;
 }
 
-std::string userDataFolder() {
+// An absolute XDG variable wins, as with the Unix tools people run on
+// Windows (and so that tests keep their files in a folder of their own).
+std::string xdgOr(const wchar_t* variable) {
+    if (const wchar_t* value = _wgetenv(variable); value) {
+        std::string folder = fromPath(std::filesystem::path(value));
+        if (isAbsolutePath(folder))
+            return folder;
+    }
     return localAppData();
 }
 
+} // namespace
+
+std::string userDataFolder() {
+    return xdgOr(L"XDG_DATA_HOME");
+}
+
 std::string userStateFolder() {
-    return localAppData();
+    return xdgOr(L"XDG_STATE_HOME");
 }
 
 bool isAbsolutePath(const std::string& path) {
