@@ -21,7 +21,7 @@ constexpr size_t ChunkSize = 2 * HugePage;
 // boundary; freeChunk() gives them back. (Aligned new rather than
 // aligned_alloc, which Windows' C library lacks.)
 char* allocateChunk(size_t size) {
-    void* p = ::operator new(size, std::align_val_t{HugePage});
+    void* p = ::operator new (size, std::align_val_t{HugePage});
     madvise(p, size, MADV_HUGEPAGE); // a hint: without it, plain pages
     return static_cast<char*>(p);
 }
@@ -165,7 +165,7 @@ void KeptRows::spill(Chunk& chunk) {
 void KeptRows::freeChunk(Chunk& chunk) {
     if (!chunk.base)
         return;
-    ::operator delete(chunk.base, std::align_val_t{HugePage});
+    ::operator delete (chunk.base, std::align_val_t{HugePage});
     allocated_ -= chunk.size;
     chunk.base = nullptr;
 }
