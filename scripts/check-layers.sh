@@ -16,7 +16,8 @@ self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 # floor do not build on each other).
 layers='
 src/platform:
-src/text:                     src/platform
+src/text/tables:
+src/text:                     src/platform src/text/tables
 src/widgets:                  src/text
 src/convert/sql:              src/text
 src/convert:                  src/text

@@ -8,6 +8,9 @@
 #include <immintrin.h>
 
 namespace tarnwick::convert::wide {
+
+const bool builtWithAvx512 = true;
+
 namespace {
 
 // Bit i is the XOR of bits 0..i of `x`: set from a quote that opens a
@@ -68,7 +71,9 @@ const char* extractBlocks(const char* p, const char* end, char*& o, bool& inStri
 
 namespace tarnwick::convert::wide {
 
-// Built without AVX-512: available() is never true where this is reached.
+const bool builtWithAvx512 = false;
+
+// Built without AVX-512: available() is false, so this is never reached.
 const char* extractBlocks(const char* p, const char*, char*&, bool&) {
     return p;
 }

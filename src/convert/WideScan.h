@@ -13,7 +13,9 @@
 // apostrophe or slash outside a literal (a comment may start there; the
 // byte is not consumed and `inString` is then false) or where fewer than
 // BlockBytes bytes are left, and returns that position with `inString`
-// set to the state there. Call it only when available() is true.
+// set to the state there. Call it only when available() is true: the file
+// was built with AVX-512 (not on Windows, whose GCC does not align the
+// stack for AVX-512 spills) and the processor has it.
 // Thread: pure functions.
 #include <cstddef>
 
@@ -21,8 +23,14 @@ namespace tarnwick::convert::wide {
 
 inline constexpr std::size_t BlockBytes = 64;
 
+// True when WideScan.cpp was compiled with AVX-512 (a constant, so nothing
+// of that file runs to find out).
+extern const bool builtWithAvx512;
+
 inline bool available() {
 #if defined(__x86_64__) && defined(__GNUC__)
+    if (!builtWithAvx512)
+        return false;
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
 #else

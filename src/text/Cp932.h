@@ -19,7 +19,8 @@
 // - byteWidth() is the byte length encode() gives one UTF-16 unit, so
 //   positions can be counted without encoding.
 // Thread: all functions may be called from any thread; the tables are built
-// once, on first use, from glibc's iconv.
+// once, on first use, from the program's own data (TextTableData.h), the
+// same on every system.
 #include "Cp932Bytes.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "Cp932Tables.h"
 
+#include "TextTableData.h"
+
 #include <algorithm>
-#include <iconv.h>
-#include <stdexcept>
 
 namespace tarnwick::cp932::detail {
 
@@ -12,50 +12,21 @@ Tables::Tables() {
     std::fill_n(bytes.get(), 0x10000, NoMapping);
     std::fill_n(roundTrips.get(), 0x10000, false);
 
-    iconv_t toUnicode = iconv_open("UTF-16LE", "CP932");
-    iconv_t fromUnicode = iconv_open("CP932", "UTF-16LE");
-    if (toUnicode == reinterpret_cast<iconv_t>(-1) || fromUnicode == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("iconv に CP932 の変換表がありません");
-
-    auto convert = [](iconv_t cd, const char* in, size_t inLen, char* out) -> int {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char* ip = const_cast<char*>(in);
-        char* op = out;
-        size_t il = inLen, ol = 8;
-        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0)
-            return -1;
-        return static_cast<int>(8 - ol);
-    };
-    char out[8];
-    for (unsigned b = 0; b < 0x100; ++b) {
-        char in[1] = {static_cast<char>(b)};
-        if (convert(toUnicode, in, 1, out) == 2)
-            single[b] = static_cast<std::uint16_t>(static_cast<unsigned char>(out[0]) |
-                                                   static_cast<unsigned char>(out[1]) << 8);
-    }
-    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!isLeadByte(static_cast<unsigned char>(lead)))
-            continue;
-        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            if (convert(toUnicode, in, 2, out) == 2)
-                pair[lead << 8 | trail] = static_cast<std::uint16_t>(
-                    static_cast<unsigned char>(out[0]) | static_cast<unsigned char>(out[1]) << 8);
-        }
-    }
-    for (unsigned c = 0; c < 0x10000; ++c) {
-        if (c >= 0xD800 && c < 0xE000)
-            continue;
-        char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-        int n = convert(fromUnicode, in, 2, out);
-        if (n == 1)
-            bytes[c] = static_cast<unsigned char>(out[0]);
-        else if (n == 2)
-            bytes[c] = static_cast<std::uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
-                                                  static_cast<unsigned char>(out[1]));
-    }
-    iconv_close(toUnicode);
-    iconv_close(fromUnicode);
+    using namespace texttables;
+    forEachCode(cp932Single,
+                [&](std::uint16_t code, std::uint16_t point) { single[code] = point; });
+    forEachCode(cp932Pair, [&](std::uint16_t code, std::uint16_t point) { pair[code] = point; });
+    // Each character the lowest of its codes, single bytes first; then the
+    // ones the data encodes otherwise (IBM rather than NEC-selected IBM
+    // duplicates, and the one-way U+00A5 -> 0x5C and its kin).
+    for (unsigned b = 0; b < 0x100; ++b)
+        if (single[b] != NoMapping && bytes[single[b]] == NoMapping)
+            bytes[single[b]] = static_cast<std::uint16_t>(b);
+    for (unsigned code = 0; code < 0x10000; ++code)
+        if (pair[code] != NoMapping && bytes[pair[code]] == NoMapping)
+            bytes[pair[code]] = static_cast<std::uint16_t>(code);
+    for (const EncodeException& e : cp932Encode)
+        bytes[e.point] = e.code == NoCode ? NoMapping : static_cast<std::uint16_t>(e.code);
 
     // Escapes of undecodable bytes go back to their byte.
     for (unsigned b = 0; b < 0x100; ++b)

@@ -1,7 +1,8 @@
 #pragma once
 // The CP932 code tables that the UTF-16 and UTF-8 conversions share, and the
 // one walk over CP932 bytes that both decode with. Used inside src/text only.
-// Thread: any (the tables are built once, on first use, from glibc's iconv).
+// Thread: any (the tables are built once, on first use, from the program's
+// own data, TextTableData.h).
 #include "Cp932.h"
 
 #include <array>

@@ -22,7 +22,8 @@
 //   character is an ASCII quote, CR or LF, and in UTF-8 and EUC-JP none is
 //   ASCII at all.
 // Thread: value type; every function may be called from any thread (tables
-// are built once, on first use, from glibc's iconv).
+// are built once, on first use, from the program's own data, the same on
+// every system: TextTableData.h).
 #include <cstddef>
 #include <optional>
 #include <string>

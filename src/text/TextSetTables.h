@@ -1,6 +1,7 @@
 #pragma once
 // The conversion tables of the character sets other than Shift-JIS (whose
-// tables are Cp932Tables.h), built once from iconv when a set is first used:
+// tables are Cp932Tables.h), built once from the program's own data
+// (TextTableData.h) when a set is first used:
 // EUC-JP both ways, and the single-byte sets. TextEncoding's codecs read
 // them. Characters a set cannot hold travel as escapes (cp932::EscapeBase).
 // Thread: any; each table is built once, then only read.
@@ -12,6 +13,10 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+namespace tarnwick::texttables {
+struct DecodeTable;
+}
 
 namespace tarnwick::textsets {
 
@@ -30,7 +35,7 @@ struct EucJpTables {
     // code point; the code `bytes` gives is left out.
     std::vector<std::pair<char16_t, std::uint32_t>> otherCodes;
 
-    // Built from iconv's EUC-JP-MS; throws std::runtime_error without it.
+    // Built from the EUC-JP data of TextTableData.h.
     EucJpTables();
 
     // Bytes of the character that starts at in[0] (1 for a byte that starts
@@ -52,8 +57,9 @@ struct SingleByteTables {
     std::array<std::uint16_t, 256> single{};
     std::unique_ptr<std::int16_t[]> bytes{new std::int16_t[0x10000]}; // -1: none
 
-    // Built from iconv's set `name`; throws std::runtime_error without it.
-    explicit SingleByteTables(const char* name);
+    // Built from a single-byte table of TextTableData.h; a byte it does
+    // not decode reads as its escape.
+    explicit SingleByteTables(const texttables::DecodeTable& table);
 };
 
 // The tables of a single-byte kind (ISO-8859-1 for any kind not listed),

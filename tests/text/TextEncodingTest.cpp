@@ -55,6 +55,44 @@ TEST(TextEncoding, AnyBytesRoundTrip) {
     }
 }
 
+// The program's own tables answer the same on every system, also where the
+// system's code pages would not (Windows' 20932 reads A1C1 as U+301C; its
+// 932 may write the yen sign as '?').
+TEST(TextEncoding, TablesGiveTheSameAnswersEverywhere) {
+    struct Case {
+        const char* name;
+        K kind;
+        std::u16string text;
+        std::string bytes;
+        bool readsBack; // bytes decode to text too
+    } cases[] = {
+        {"EUC-JP A1C1 is the full-width tilde", K::EucJp, u"\uFF5E", "\xA1\xC1", true},
+        {"Shift-JIS 8160 is the full-width tilde", K::ShiftJis, u"\uFF5E", "\x81\x60", true},
+        {"wave dash written as A1C1", K::EucJp, u"\u301C", "\xA1\xC1", false},
+        {"wave dash written as 8160", K::ShiftJis, u"\u301C", "\x81\x60", false},
+        {"yen sign written as 5C (Shift-JIS)", K::ShiftJis, u"\u00A5", "\x5C", false},
+        {"yen sign written as 5C (EUC-JP)", K::EucJp, u"\u00A5", "\x5C", false},
+        {"small roman one takes its IBM code", K::ShiftJis, u"\u2170", "\xFA\x40", true},
+        {"small roman one in JIS X 0212 rows", K::EucJp, u"\u2170", "\x8F\xF3\xF3", true},
+        {"817C is the full-width hyphen-minus", K::ShiftJis, u"\uFF0D", "\x81\x7C", true},
+        {"minus sign written as 817C", K::ShiftJis, u"\u2212", "\x81\x7C", false},
+        {"user-defined area", K::ShiftJis, u"\uE000\uE757", "\xF0\x40\xF9\xFC", true},
+        {"user-defined area (EUC-JP)", K::EucJp, u"\uE000", "\xF5\xA1", true},
+        {"JIS X 0212 kanji", K::EucJp, u"\u4E02", "\x8F\xB0\xA1", true},
+        {"euro sign (Windows-1252)", K::Windows1252, u"\u20AC", "\x80", true},
+        {"euro sign (ISO-8859-15)", K::Latin9, u"\u20AC", "\xA4", true},
+        {"byte 81 undefined in Windows-1252", K::Windows1252, u"\uF781", "\x81", true},
+        {"no euro sign in ISO-8859-1", K::Latin1, u"\u20AC", "?", false},
+    };
+    for (const Case& c : cases) {
+        TextEncoding set(c.kind);
+        EXPECT_EQ(set.encode(c.text), c.bytes) << c.name;
+        if (c.readsBack) {
+            EXPECT_EQ(set.decode(c.bytes), c.text) << c.name;
+        }
+    }
+}
+
 TEST(TextEncoding, CrLfJoinedForTheWidgetAndSplitBack) {
     for (K kind : {K::ShiftJis, K::Utf8, K::EucJp}) {
         TextEncoding set(kind);

@@ -1,54 +1,58 @@
 #include "TerminalText.h"
 
-#include <cerrno>
-#include <iconv.h>
-#include <langinfo.h>
+#include "TextEncoding.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace tarnwick::convert::cli {
 namespace {
 
-// Converts all of `utf8` with `cd`; false when any of it cannot be converted.
-bool convertAll(iconv_t cd, std::string_view utf8, std::string& out) {
-    char* in = const_cast<char*>(utf8.data());
-    size_t inLeft = utf8.size();
-    out.resize(utf8.size() * 2 + 16);
-    size_t used = 0;
-    bool flushing = false;
-    for (;;) {
-        char* dest = out.data() + used;
-        size_t destLeft = out.size() - used;
-        // Once all input is taken, a call without input writes the sequence
-        // that returns a stateful encoding to its initial shift state.
-        const size_t rc = flushing ? iconv(cd, nullptr, nullptr, &dest, &destLeft)
-                                   : iconv(cd, &in, &inLeft, &dest, &destLeft);
-        used = out.size() - destLeft;
-        if (rc == static_cast<size_t>(-1)) {
-            if (errno != E2BIG)
-                return false;
-            out.resize(out.size() * 2);
-            continue;
-        }
-        if (flushing) {
-            out.resize(used);
-            return true;
-        }
-        flushing = true;
-    }
+// The set a system's name stands for, by its letters and digits upper-cased
+// (so "Shift_JIS", "SHIFT-JIS" and "shiftjis" are one name).
+std::optional<TextEncoding> setNamed(std::string_view charset) {
+    std::string key;
+    for (char c : charset)
+        if (c != '-' && c != '_')
+            key += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    using K = TextEncoding::Kind;
+    struct Name {
+        std::string_view key;
+        K kind;
+    };
+    static constexpr Name names[] = {
+        {"UTF8", K::Utf8},          {"CP65001", K::Utf8},       {"SHIFTJIS", K::ShiftJis},
+        {"SJIS", K::ShiftJis},      {"CP932", K::ShiftJis},     {"WINDOWS31J", K::ShiftJis},
+        {"MSKANJI", K::ShiftJis},   {"EUCJP", K::EucJp},        {"EUCJPMS", K::EucJp},
+        {"UJIS", K::EucJp},         {"CP20932", K::EucJp},      {"CP51932", K::EucJp},
+        {"ISO88591", K::Latin1},    {"CP28591", K::Latin1},     {"ISO885915", K::Latin9},
+        {"CP28605", K::Latin9},     {"CP1252", K::Windows1252}, {"WINDOWS1252", K::Windows1252},
+        {"ANSIX3.41968", K::Ascii}, {"ASCII", K::Ascii},        {"USASCII", K::Ascii},
+        {"CP20127", K::Ascii},
+    };
+    for (const Name& n : names)
+        if (key == n.key)
+            return TextEncoding(n.kind);
+    return std::nullopt;
 }
 
 } // namespace
 
-std::string toTerminalEncoding(std::string_view utf8) {
-    const char* codeset = nl_langinfo(CODESET);
-    if (!codeset || !*codeset)
+std::string toCharset(std::string_view utf8, std::string_view charset) {
+    const std::optional<TextEncoding> set = setNamed(charset);
+    if (!set || set->kind() == TextEncoding::Kind::Utf8)
         return std::string(utf8);
-    const iconv_t cd = iconv_open(codeset, "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    const std::u16string text = TextEncoding::utf8().decode(utf8);
+    std::string bytes = set->encode(text);
+    // A character the set cannot hold became '?' (no byte of a multi-byte
+    // character is one): keep UTF-8 then.
+    if (std::count(bytes.begin(), bytes.end(), '?') != std::count(text.begin(), text.end(), u'?'))
         return std::string(utf8);
-    std::string converted;
-    const bool ok = convertAll(cd, utf8, converted);
-    iconv_close(cd);
-    return ok ? converted : std::string(utf8);
+    return bytes;
+}
+
+std::string toTerminalEncoding(std::string_view utf8, platform::StandardStream stream) {
+    return toCharset(utf8, platform::consoleCharset(stream));
 }
 
 std::string terminalMessage(std::string_view utf8, std::string_view argument) {

@@ -18,11 +18,10 @@ constexpr size_t HugePage = 2u << 20;
 constexpr size_t ChunkSize = 2 * HugePage;
 
 // `size` bytes (a multiple of HugePage) of heap memory at a HugePage
-// boundary.
+// boundary; freeChunk() gives them back. (Aligned new rather than
+// aligned_alloc, which Windows' C library lacks.)
 char* allocateChunk(size_t size) {
-    void* p = std::aligned_alloc(HugePage, size);
-    if (!p)
-        throw std::bad_alloc();
+    void* p = ::operator new (size, std::align_val_t{HugePage});
     madvise(p, size, MADV_HUGEPAGE); // a hint: without it, plain pages
     return static_cast<char*>(p);
 }
@@ -166,7 +165,7 @@ void KeptRows::spill(Chunk& chunk) {
 void KeptRows::freeChunk(Chunk& chunk) {
     if (!chunk.base)
         return;
-    std::free(chunk.base);
+    ::operator delete (chunk.base, std::align_val_t{HugePage});
     allocated_ -= chunk.size;
     chunk.base = nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -14,6 +15,33 @@ mpz_class power10(unsigned long n) {
     mpz_class p;
     mpz_ui_pow_ui(p.get_mpz_t(), 10, n);
     return p;
+}
+
+// GMP takes and gives `long`, which is 32 bits on Windows: a 64-bit value
+// passes as its magnitude's bytes instead.
+mpz_class fromInt64(std::int64_t value) {
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    mpz_class m;
+    mpz_import(m.get_mpz_t(), 1, -1, sizeof magnitude, 0, 0, &magnitude);
+    return value < 0 ? mpz_class(-m) : m;
+}
+
+std::optional<std::int64_t> toInt64(const mpz_class& m) {
+    if (mpz_sizeinbase(m.get_mpz_t(), 2) > 64)
+        return std::nullopt;
+    std::uint64_t magnitude = 0;
+    mpz_export(&magnitude, nullptr, -1, sizeof magnitude, 0, 0, m.get_mpz_t());
+    constexpr std::uint64_t Limit = std::uint64_t{1} << 63; // |INT64_MIN|
+    if (sgn(m) < 0) {
+        if (magnitude > Limit)
+            return std::nullopt;
+        return magnitude == Limit ? std::numeric_limits<std::int64_t>::min()
+                                  : -static_cast<std::int64_t>(magnitude);
+    }
+    if (magnitude >= Limit)
+        return std::nullopt;
+    return static_cast<std::int64_t>(magnitude);
 }
 
 long digitCount(const mpz_class& m) {
@@ -46,13 +74,7 @@ void Decimal::normalize() {
 }
 
 Decimal Decimal::fromInt(std::int64_t value) {
-    mpz_class m;
-    if (value == std::numeric_limits<std::int64_t>::min()) {
-        m = mpz_class(value + 1) - 1;
-    } else {
-        m = static_cast<long>(value);
-    }
-    return Decimal(m, 0);
+    return Decimal(fromInt64(value), 0);
 }
 
 Decimal Decimal::fromDouble(double value) {
@@ -210,10 +232,7 @@ int Decimal::compare(const Decimal& other) const {
 std::optional<std::int64_t> Decimal::toInt64() const {
     if (exponent_ < 0 || exponent_ > 18)
         return std::nullopt;
-    mpz_class whole = mantissa_ * power10(static_cast<unsigned long>(exponent_));
-    if (!whole.fits_slong_p())
-        return std::nullopt;
-    return static_cast<std::int64_t>(whole.get_si());
+    return sqlite::toInt64(mantissa_ * power10(static_cast<unsigned long>(exponent_)));
 }
 
 double Decimal::toDouble() const {
