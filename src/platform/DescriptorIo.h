@@ -18,8 +18,8 @@
 namespace tarnwick::platform {
 
 struct DescriptorInfo {
-    bool regular = false;    // a regular file (Windows: a disk file, not a folder)
-    std::uint64_t size = 0;  // its length; 0 for anything else
+    bool regular = false;   // a regular file (Windows: a disk file, not a folder)
+    std::uint64_t size = 0; // its length; 0 for anything else
 };
 
 // False, errno set, when the descriptor cannot be asked.

@@ -12,8 +12,8 @@ OutputTakeback::OutputTakeback(int fd) : fd_(fd) {
         return;
     if (S_ISCHR(info.st_mode)) {
         struct stat null {};
-        possible_ = stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
-                    null.st_rdev == info.st_rdev;
+        possible_ =
+            stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && null.st_rdev == info.st_rdev;
         return;
     }
     if (!S_ISREG(info.st_mode))

@@ -19,8 +19,7 @@ int openScratchFile(const std::string& namePrefix, std::string& folder) {
     static std::atomic<unsigned> counter{0};
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring name = std::wstring(dir, length) +
-                                  windows::widePath(namePrefix) +
+        const std::wstring name = std::wstring(dir, length) + windows::widePath(namePrefix) +
                                   std::to_wstring(GetCurrentProcessId()) + L"-" +
                                   std::to_wstring(counter++) + L"-" + std::to_wstring(random());
         HANDLE handle =

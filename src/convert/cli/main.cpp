@@ -184,7 +184,8 @@ int run(const Invocation& invocation) {
             return true;
         });
         if (failure.readError == 0)
-            failure.writeError = writeAll(StandardOutput, tarnwick::dictionary::AutoIndentSql(text));
+            failure.writeError =
+                writeAll(StandardOutput, tarnwick::dictionary::AutoIndentSql(text));
     } else if (invocation.command == Command::Extract) {
         const bool refused = !anyPiece(
             input, [](std::string_view p) { return !SqlExtractor::refuses(p); }, readError);

@@ -20,6 +20,19 @@
 //
 // Errors are errno values in std::generic_category(); a target that exists
 // but is not a regular file gives std::errc::invalid_argument.
+//
+// Windows (FileBytesWindows.cpp) keeps the same promises with its own calls:
+// the temporary file is made with CREATE_NEW (never through a link at its
+// name), written, FlushFileBuffers'd and closed, then put in the target's
+// place by ReplaceFileW, which keeps the target's attributes and access list
+// (what the permission bits are on Linux), or by MoveFileExW(
+// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) for a new target or
+// writePrivate(). A link at the target is written through (its final path,
+// GetFinalPathNameByHandleW). Windows cannot replace a file another program
+// holds open without FILE_SHARE_DELETE: then the in-place fallback runs, as
+// it does where no temporary file can be made. Win32 errors are given as the
+// nearest errno value. "Mode 0600" is the private folder's inherited access
+// list there.
 // Thread: any; no shared state.
 #include <optional>
 #include <string>
