@@ -133,27 +133,28 @@ bool heldOpen(const std::error_code& error) {
     return error == std::errc::permission_denied;
 }
 
-// Writes, flushes and closes `temporary`, then puts it in `target`'s place
-// (replacing an existing target keeps its attributes and access list). On
-// failure the temporary file is gone and the target as it was.
-std::error_code writeReplacing(const std::string& target, std::string_view bytes, bool exists,
+// Writes, flushes and closes `temporary`, then puts it in `target`'s place.
+// `attributes` (those of the file it replaces, when it does) are given to it
+// first, as the permission bits are on Linux. On failure the temporary file
+// is gone and the target as it was.
+std::error_code writeReplacing(const std::string& target, std::string_view bytes, DWORD attributes,
                                Handle& file, const std::string& temporary) {
-    std::error_code error = writeAllAt(file.get(), bytes, 0);
+    std::error_code error;
+    if (attributes) {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = attributes;
+        if (!SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic))
+            error = lastError();
+    }
+    if (!error)
+        error = writeAllAt(file.get(), bytes, 0);
     if (!error && !FlushFileBuffers(file.get()))
         error = lastError();
     if (std::error_code closed = file.close(); !error)
         error = closed;
-    if (!error) {
-        const std::wstring to = widePath(target);
-        const std::wstring from = widePath(temporary);
-        const bool replaced =
-            exists ? ReplaceFileW(to.c_str(), from.c_str(), nullptr,
-                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-                   : MoveFileExW(from.c_str(), to.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        if (!replaced)
-            error = lastError();
-    }
+    if (!error && !MoveFileExW(widePath(temporary).c_str(), widePath(target).c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = lastError();
     if (error)
         DeleteFileW(widePath(temporary).c_str());
     return error;
@@ -187,7 +188,12 @@ std::error_code write(const std::string& path, std::string_view bytes) {
         std::error_code error = lastError();
         return exists ? writeInPlace(target, bytes) : error;
     }
-    std::error_code error = writeReplacing(target, bytes, exists, file, temporary);
+    // Read-only stays the target's own: a read-only target refuses the
+    // replace, as its in-place write does.
+    constexpr DWORD Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    std::error_code error =
+        writeReplacing(target, bytes, exists ? attributes & Kept : 0, file, temporary);
     if (error && exists && heldOpen(error))
         return writeInPlace(target, bytes);
     return error;
@@ -199,7 +205,7 @@ std::error_code writePrivate(const std::string& path, std::string_view bytes) {
     if (!file.valid())
         return lastError();
     // MoveFileExW replaces a link at `path` itself, never what it names.
-    return writeReplacing(path, bytes, false, file, temporary);
+    return writeReplacing(path, bytes, 0, file, temporary);
 }
 
 std::error_code writeInPlace(const std::string& path, std::string_view bytes) {

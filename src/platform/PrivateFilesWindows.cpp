@@ -105,8 +105,13 @@ std::string usePrivateFolder(const std::string& path) {
 
 Entry inspect(const std::string& path) {
     HANDLE handle = openNoFollow(path, 0);
-    if (handle == INVALID_HANDLE_VALUE)
-        return {Kind::Missing, {}};
+    if (handle == INVALID_HANDLE_VALUE) {
+        // Only nothing there is Missing; what cannot be looked at is refused.
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return {Kind::Missing, {}};
+        return {Kind::Other, path + " を調べられません" + systemWords(error) + "。"};
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     Entry entry{Kind::Other, {}};
     std::string owner;
