@@ -8,6 +8,7 @@
 #include "NativePath.h"
 #include "PrivateFiles.h"
 #include "RecordStatement.h"
+#include "UserDataFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -63,12 +64,8 @@ std::string fileNamePart(const std::string& path) {
 } // namespace
 
 std::string SqlArea::historyFileFor(const std::string& canonicalDatabasePath) {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home == '/')
-        base = std::string(home) + "/.local/share";
-    else
+    const std::string base = platform::userDataFolder();
+    if (base.empty())
         return {};
     // FNV-1a of the path tells apart databases of the same name.
     std::uint64_t hash = 14695981039346656037ull;
