@@ -1,14 +1,13 @@
 #include "RecoveryKeeper.h"
 
 #include "EditorBytes.h"
+#include "ProcessAlive.h"
 #include "SqlEditor.h"
 #include "TextEncoding.h"
 #include "UserDialogs.h"
-#include "UserPlaces.h"
 
 #include <QFile>
 #include <QTextDocument>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -43,7 +42,8 @@ void RecoveryKeeper::offer(UserDialogs& dialogs, QWidget* parent) {
     if (!store_.enabled())
         return;
     if (std::optional<RecoveryStore::Copy> copy = store_.load();
-        copy && (copy->pid == ::getpid() || !userplaces::runsThisProgram(copy->pid))) {
+        copy &&
+        (copy->pid == platform::currentProcessId() || !platform::runsThisProgram(copy->pid))) {
         std::optional<TextEncoding> encoding = encodingNamed(copy->encoding);
         bool sameSet = !encoding || *encoding == editor_.encoding();
         if (sameSet && copy->text == bytes_.text()) {

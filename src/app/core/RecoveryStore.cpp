@@ -1,15 +1,14 @@
 #include "RecoveryStore.h"
 
 #include "FileBytes.h"
+#include "PrivateFiles.h"
+#include "ProcessAlive.h"
 #include "UserPlaces.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarnwick {
 namespace {
@@ -53,34 +52,6 @@ std::optional<std::string_view> takeField(std::string_view& bytes, std::string_v
     std::string_view value = bytes.substr(0, length);
     bytes.remove_prefix(length + 1);
     return value;
-}
-
-// The bytes of a regular file of the user's at `path`, never through a link.
-std::optional<std::string> readOwnFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info;
-    std::optional<std::string> bytes;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
-        bytes.emplace();
-        bytes->reserve(static_cast<size_t>(info.st_size));
-        char chunk[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                bytes.reset();
-                break;
-            }
-            if (n == 0)
-                break;
-            bytes->append(chunk, static_cast<size_t>(n));
-        }
-    }
-    ::close(fd);
-    return bytes;
 }
 
 } // namespace
@@ -132,14 +103,14 @@ std::error_code RecoveryStore::save(std::string_view encoding, std::string_view 
         return {};
     if (!userplaces::makePrivateFolder(folder_))
         return std::make_error_code(std::errc::permission_denied);
-    return filebytes::writePrivate(path_, serialize({key_, static_cast<long>(::getpid()),
+    return filebytes::writePrivate(path_, serialize({key_, platform::currentProcessId(),
                                                      std::string(encoding), std::string(text)}));
 }
 
 std::optional<RecoveryStore::Copy> RecoveryStore::load() const {
     if (!enabled() || !userplaces::isPrivateFolder(folder_))
         return std::nullopt;
-    std::optional<std::string> bytes = readOwnFile(path_);
+    std::optional<std::string> bytes = platform::privatefiles::readOwnFile(path_);
     std::optional<Copy> copy = bytes ? parse(*bytes) : std::nullopt;
     if (!copy || copy->key != key_)
         return std::nullopt;
@@ -148,7 +119,7 @@ std::optional<RecoveryStore::Copy> RecoveryStore::load() const {
 
 void RecoveryStore::remove() const {
     if (enabled())
-        ::unlink(path_.c_str());
+        platform::privatefiles::removeFile(path_);
 }
 
 } // namespace tarnwick

@@ -15,7 +15,9 @@
 // nobody else) or nothing is written or read. save() writes a new file of
 // mode 0600 (O_EXCL, O_NOFOLLOW) and renames it over the copy
 // (filebytes::writePrivate); load() does not follow a link at the copy's
-// name and reads only a regular file of the user's.
+// name and reads only a regular file of the user's
+// (privatefiles::readOwnFile). On Windows the same calls keep the same
+// promises in their own way (FileBytes.h, PrivateFiles.h).
 // Thread: any, one thread per instance.
 #include <optional>
 #include <string>

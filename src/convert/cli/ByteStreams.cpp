@@ -1,13 +1,14 @@
 #include "ByteStreams.h"
 
+#include "DescriptorIo.h"
+
 #include <cerrno>
-#include <unistd.h>
 
 namespace tarnwick::convert::cli {
 
 int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t written = platform::writeSome(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,5 +1,5 @@
 #pragma once
-// Whole-output writing on POSIX file descriptors, bytes unchanged.
+// Whole-output writing on descriptors (DescriptorIo.h), bytes unchanged.
 //
 // Contract: each function returns 0 on success or the errno value of the
 // failing call; EINTR is retried and short writes are continued.

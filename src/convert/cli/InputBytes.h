@@ -5,9 +5,9 @@
 // so its pages are never copied into fresh memory, and a file that shrinks or
 // grows between passes merely yields fewer or more bytes. Anything else (a
 // pipe, a terminal, a regular file that shows size 0 such as a /proc entry)
-// can be read only once, so open() copies it, a piece at a time, into an
-// unnamed temporary file in $TMPDIR (or /tmp) and the passes read that
-// file like any other. Memory stays at one piece whatever the input's size;
+// can be read only once, so open() copies it, a piece at a time, into a
+// scratch file (ScratchFile.h: unnamed, private, gone with the process) and
+// the passes read that file like any other. Memory stays at one piece whatever the input's size;
 // an endless input ends when the temporary file cannot grow (a full disk, a
 // file-size limit) with that error.
 //
@@ -15,7 +15,8 @@
 // failedStep() then tells whether reading the input or writing the
 // temporary copy failed. open() does not take over `fd`, which must outlive
 // the object. isSameFile() tells whether `fd` is the input itself (the same
-// regular file), before any copy.
+// regular file), before any copy; where either file's identity cannot be
+// told, it answers yes (FileIdentity.h).
 // forEachPiece() calls `take` with each piece (at most PieceBytes, never
 // empty) in order until the input ends or `take` returns false, and returns
 // 0 or the errno of a failed read; a piece is valid only during its call.
@@ -28,6 +29,7 @@
 // that reached the end at that offset leaves it.
 // Thread: a plain owner object; not shared.
 #include "ByteBuffer.h"
+#include "FileIdentity.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -73,12 +75,10 @@ private:
 
     int fd_ = -1;
     bool ownsFd_ = false;
-    off_t start_ = 0;
+    uint64_t start_ = 0;
     ByteBuffer buffer_;
     Step failedStep_ = Step::Read;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
-    bool regular_ = false;
+    platform::FileIdentity identity_;
 };
 
 } // namespace tarnwick::convert::cli

@@ -18,24 +18,26 @@
 #include "ByteStreams.h"
 #include "CodeGenerator.h"
 #include "CommandLine.h"
+#include "FileSizeLimit.h"
 #include "InputBytes.h"
+#include "OutputTakeback.h"
 #include "SideBySideGeneration.h"
 #include "SqlExtraction.h"
+#include "StandardStreams.h"
 #include "TerminalText.h"
 
 #include <clocale>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 using namespace tarnwick::convert;
 using namespace tarnwick::convert::cli;
+using tarnwick::platform::StandardError;
+using tarnwick::platform::StandardInput;
+using tarnwick::platform::StandardOutput;
 
 constexpr int ExitRefused = 1;
 constexpr int ExitFailure = 2;
@@ -43,7 +45,7 @@ constexpr int ExitFailure = 2;
 void reportError(std::string_view text) {
     std::string line(text);
     line.push_back('\n');
-    writeAll(STDERR_FILENO, line);
+    writeAll(StandardError, line);
 }
 
 // The two ways a conversion stops early; 0 means no failure.
@@ -100,45 +102,6 @@ StreamFailure wrapInCode(CodeGenerator& generator, CodeStyle style, std::string_
     return {result.readError, result.writeError};
 }
 
-// Output that a refusal can take back: the null device, or a regular file
-// written at its end (as `>` and `>>` leave it), which is cut back to its
-// size. Anything else (a pipe, a terminal) passes its output on at once.
-class Takeback {
-public:
-    explicit Takeback(int fd) : fd_(fd) {
-        struct stat info {};
-        if (fstat(fd, &info) != 0)
-            return;
-        if (S_ISCHR(info.st_mode)) {
-            struct stat null {};
-            possible_ = stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
-                        null.st_rdev == info.st_rdev;
-            return;
-        }
-        if (!S_ISREG(info.st_mode))
-            return;
-        const off_t at = lseek(fd, 0, SEEK_CUR);
-        const bool appending = (fcntl(fd, F_GETFL) & O_APPEND) != 0;
-        if (at >= 0 && (appending || at == info.st_size)) {
-            size_ = info.st_size;
-            regular_ = true;
-            possible_ = true;
-        }
-    }
-    bool possible() const { return possible_; }
-    // Removes what was written since construction.
-    void takeBack() const {
-        if (regular_ && ftruncate(fd_, size_) == 0)
-            lseek(fd_, size_, SEEK_SET);
-    }
-
-private:
-    int fd_;
-    bool possible_ = false;
-    bool regular_ = false;
-    off_t size_ = 0;
-};
-
 // Whether some piece of `input` satisfies `test`; the pass stops at the
 // first that does. Every refusal rule asks whether the input holds a
 // double quote, which is true of the whole exactly when it is true of some
@@ -194,12 +157,12 @@ int reportInputError(const Invocation& invocation, const InputBytes& input, int 
 int run(const Invocation& invocation) {
     InputBytes input;
     const int openError =
-        invocation.file.empty() ? input.open(STDIN_FILENO) : input.openFile(invocation.file);
+        invocation.file.empty() ? input.open(StandardInput) : input.openFile(invocation.file);
     if (openError != 0)
         return reportInputError(invocation, input, openError);
     // Writing into the file being read would feed the output back as input
     // (`tarnwick-convert vb f.sql >> f.sql` never ends).
-    if (input.isSameFile(STDOUT_FILENO)) {
+    if (input.isSameFile(StandardOutput)) {
         reportError(invocation.file.empty()
                         ? terminalMessage("tarnwick-convert: 出力先が標準入力と同じファイルです")
                         : terminalMessage("tarnwick-convert: 出力先が入力ファイル「{}」と同じです",
@@ -221,7 +184,8 @@ int run(const Invocation& invocation) {
             return true;
         });
         if (failure.readError == 0)
-            failure.writeError = writeAll(STDOUT_FILENO, tarnwick::dictionary::AutoIndentSql(text));
+            failure.writeError =
+                writeAll(StandardOutput, tarnwick::dictionary::AutoIndentSql(text));
     } else if (invocation.command == Command::Extract) {
         const bool refused = !anyPiece(
             input, [](std::string_view p) { return !SqlExtractor::refuses(p); }, readError);
@@ -230,16 +194,16 @@ int run(const Invocation& invocation) {
         if (refused)
             return refuse(SqlExtractor::refusalMessage());
         SqlExtractor extractor;
-        failure = streamConversion(extractor, input, STDOUT_FILENO);
+        failure = streamConversion(extractor, input, StandardOutput);
     } else {
         const CodeStyle style = styleOf(invocation.command);
         CodeGenerator generator(style, invocation.variableName);
-        const Takeback takeback(STDOUT_FILENO);
+        const tarnwick::platform::OutputTakeback takeback(StandardOutput);
         if (takeback.possible()) {
             // One pass: the refusal is found on the way, and what was
             // written before it is taken back.
             bool refused = false;
-            failure = wrapInCode(generator, style, invocation.variableName, input, STDOUT_FILENO,
+            failure = wrapInCode(generator, style, invocation.variableName, input, StandardOutput,
                                  &refused);
             if (refused) {
                 takeback.takeBack();
@@ -251,7 +215,7 @@ int run(const Invocation& invocation) {
                 return reportReadError(invocation, readError);
             if (refused)
                 return refuse(generator.refusalMessage());
-            failure = wrapInCode(generator, style, invocation.variableName, input, STDOUT_FILENO);
+            failure = wrapInCode(generator, style, invocation.variableName, input, StandardOutput);
         }
     }
     if (failure.readError != 0)
@@ -265,14 +229,15 @@ int run(const Invocation& invocation) {
 
 int main(int argc, char** argv) try {
     std::setlocale(LC_ALL, "");
+    tarnwick::platform::useBinaryStandardStreams();
     // Past a file-size limit the copy of a pipe fails with EFBIG and the
     // tool reports it, instead of being killed.
-    std::signal(SIGXFSZ, SIG_IGN);
+    tarnwick::platform::failWritesPastSizeLimit();
     const ParsedCommandLine parsed =
         parseCommandLine({argv + 1, static_cast<size_t>(argc > 0 ? argc - 1 : 0)});
     switch (parsed.kind) {
     case ParsedCommandLine::Kind::Help:
-        return writeAll(STDOUT_FILENO, toTerminalEncoding(helpText())) == 0 ? 0 : ExitFailure;
+        return writeAll(StandardOutput, toTerminalEncoding(helpText())) == 0 ? 0 : ExitFailure;
     case ParsedCommandLine::Kind::Usage:
         reportError(terminalMessage("tarnwick-convert: " + parsed.reason + "。", parsed.argument) +
                     toTerminalEncoding(usageLine()));

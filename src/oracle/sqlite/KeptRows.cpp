@@ -2,14 +2,14 @@
 
 #include "Cp932Utf8.h"
 #include "DatabaseError.h"
+#include "DescriptorIo.h"
+#include "ScratchFile.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
-#include <unistd.h>
 
 namespace tarnwick::oracle::sqlite {
 namespace {
@@ -36,22 +36,10 @@ size_t chunkSizeFor(size_t bytes) {
                                        what + ": " + std::strerror(errno) + "）。"));
 }
 
-std::string spillDirectory() {
-    const char* dir = std::getenv("TMPDIR");
-    return dir && *dir ? dir : "/tmp";
-}
-
 // An unnamed file only the user can read, gone when closed.
 int openSpillFile() {
-    std::string dir = spillDirectory();
-    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // A file system without unnamed files: a named one, unlinked at once.
-        std::string path = dir + "/tarnwick-rows-XXXXXX";
-        fd = mkostemp(path.data(), O_CLOEXEC);
-        if (fd >= 0)
-            unlink(path.c_str());
-    }
+    std::string dir;
+    int fd = platform::openScratchFile("tarnwick-rows-", dir);
     if (fd < 0)
         spillFailed(dir);
     return fd;
@@ -59,7 +47,7 @@ int openSpillFile() {
 
 void writeAll(int fd, const char* p, size_t size, std::uint64_t offset) {
     while (size > 0) {
-        ssize_t n = pwrite(fd, p, size, static_cast<off_t>(offset));
+        ssize_t n = platform::writeAt(fd, p, size, offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -75,7 +63,7 @@ void writeAll(int fd, const char* p, size_t size, std::uint64_t offset) {
 
 void readAll(int fd, char* p, size_t size, std::uint64_t offset) {
     while (size > 0) {
-        ssize_t n = pread(fd, p, size, static_cast<off_t>(offset));
+        ssize_t n = platform::readAt(fd, p, size, offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -252,8 +240,7 @@ void KeptRows::next() {
     if (passed.fileOffset >= 0) {
         // Its disk space (and page cache) back at once; a file system that
         // cannot punch holes frees it with the file.
-        fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, passed.fileOffset,
-                  static_cast<off_t>(passed.used));
+        platform::discardRange(fd_, static_cast<std::uint64_t>(passed.fileOffset), passed.used);
     }
     freeChunk(passed);
     ++readChunk_;
@@ -269,7 +256,7 @@ void KeptRows::release() {
     readBuffer_ = {nullptr, 0, 0, -1};
     std::vector<Chunk>().swap(chunks_);
     if (fd_ >= 0)
-        close(fd_);
+        platform::closeDescriptor(fd_);
     fd_ = -1;
     fileEnd_ = 0;
     allocated_ = 0;

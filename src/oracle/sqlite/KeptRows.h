@@ -14,8 +14,8 @@
 // At most `memoryLimit` bytes of chunks stay in memory: once they are full,
 // every further chunk is written to a spill file as soon as it is full and
 // read back (into one reused chunk) when the reader reaches it. The spill
-// file is made unnamed (O_TMPFILE, or unlinked at once) in $TMPDIR or /tmp,
-// readable by the user only, and goes with release(). Writing it fails with
+// file is a scratch file (ScratchFile.h: private, gone with its descriptor
+// or the process) and goes with release(). Writing it fails with
 // DatabaseError (a full disk, no usable directory); the rows written so far
 // stay readable.
 // Thread: one thread at a time (the owning result set's).

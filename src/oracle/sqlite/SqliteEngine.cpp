@@ -2,30 +2,17 @@
 
 #include "Cp932Bytes.h"
 #include "Cp932Utf8.h"
+#include "PathKind.h"
+#include "PrivateFiles.h"
 #include "SqlArea.h"
 #include "SqliteConnection.h"
 #include "SqliteMessages.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace tarnwick::oracle::sqlite {
-namespace {
-
-std::string canonical(const std::string& path) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return path;
-    std::string out = resolved;
-    std::free(resolved);
-    return out;
-}
-
-} // namespace
 
 std::unique_ptr<EngineConnection> open(const std::string& connectString, const std::string& logon,
                                        TextEncoding clientSet) {
@@ -37,23 +24,22 @@ std::unique_ptr<EngineConnection> open(const std::string& connectString, const s
                             cp932::toCp932("\" にデータベースファイルの名前がありません。"));
     std::string path = cp932::toUtf8(shown);
 
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            throw DatabaseError(
-                shown +
-                cp932::toCp932(" はディレクトリです。データベースファイルではありません。"));
-        if (!S_ISREG(st.st_mode))
-            throw DatabaseError(shown + cp932::toCp932(" は通常のファイルではありません。"));
-    } else if (errno != ENOENT) {
-        int error = errno;
+    using Kind = platform::PathKind::Kind;
+    const platform::PathKind found = platform::kindOfPath(path);
+    if (found.kind == Kind::Directory) {
+        throw DatabaseError(
+            shown + cp932::toCp932(" はディレクトリです。データベースファイルではありません。"));
+    } else if (found.kind == Kind::Other) {
+        throw DatabaseError(shown + cp932::toCp932(" は通常のファイルではありません。"));
+    } else if (found.kind == Kind::Unknown) {
+        int error = found.error;
         std::string why = error == ELOOP ? "シンボリックリンクが循環しているため"
                           : error == EACCES ? "たどる権限のないディレクトリがあるため"
                           : error == ENOTDIR ? "途中にディレクトリでないものがあるため"
                                              : "パスを調べられないため";
         throw DatabaseError(
             shown + cp932::toCp932(" は、" + why + "開けません（" + std::strerror(error) + "）。"));
-    } else if (!create) {
+    } else if (found.kind == Kind::Missing && !create) {
         throw DatabaseError(
             shown + cp932::toCp932(" というデータベースファイルはありません（接続文字列 sqlite:") +
             shown + cp932::toCp932(" なら作成します）。"));
@@ -95,7 +81,8 @@ std::unique_ptr<EngineConnection> open(const std::string& connectString, const s
     }
 
     std::string user = cp932::upperAscii(logon.substr(0, logon.find('/')));
-    auto area = std::make_unique<SqlArea>(SqlArea::historyFileFor(canonical(path)));
+    auto area =
+        std::make_unique<SqlArea>(SqlArea::historyFileFor(platform::privatefiles::resolved(path)));
     return std::make_unique<SqliteConnection>(db, user, std::move(area), clientSet);
 }
 

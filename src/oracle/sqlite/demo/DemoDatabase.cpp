@@ -4,9 +4,10 @@
 // NULLs, dates and a BLOB column. The file appears whole or not at all: it
 // is built under a temporary name and linked into place.
 #include <cstdio>
+#include <filesystem>
+#include <random>
 #include <sqlite3.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -66,25 +67,30 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string target = argv[1];
-    if (access(target.c_str(), F_OK) == 0) {
+    std::error_code error;
+    if (std::filesystem::exists(target, error)) {
         std::fprintf(stderr, "tarnwick-demo-db: %s exists; it is left as it is\n", target.c_str());
         return 1;
     }
-    std::string temporary = target + ".tmp-" + std::to_string(getpid());
+    std::string temporary = target + ".tmp-" + std::to_string(std::random_device()());
     sqlite3* db = nullptr;
-    char* error = nullptr;
+    char* message = nullptr;
     bool ok = sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                               nullptr) == SQLITE_OK &&
-              sqlite3_exec(db, DemoSql, nullptr, nullptr, &error) == SQLITE_OK;
+              sqlite3_exec(db, DemoSql, nullptr, nullptr, &message) == SQLITE_OK;
     if (!ok)
-        std::fprintf(stderr, "tarnwick-demo-db: %s\n", error ? error : sqlite3_errmsg(db));
-    sqlite3_free(error);
+        std::fprintf(stderr, "tarnwick-demo-db: %s\n", message ? message : sqlite3_errmsg(db));
+    sqlite3_free(message);
     ok = sqlite3_close(db) == SQLITE_OK && ok;
-    // link() fails rather than replace a file that appeared meanwhile.
-    if (ok && link(temporary.c_str(), target.c_str()) != 0) {
-        std::perror(("tarnwick-demo-db: " + target).c_str());
-        ok = false;
+    // A hard link fails rather than replace a file that appeared meanwhile.
+    if (ok) {
+        std::filesystem::create_hard_link(temporary, target, error);
+        if (error) {
+            std::fprintf(stderr, "tarnwick-demo-db: %s: %s\n", target.c_str(),
+                         error.message().c_str());
+            ok = false;
+        }
     }
-    unlink(temporary.c_str());
+    std::filesystem::remove(temporary, error);
     return ok ? 0 : 1;
 }

@@ -1,12 +1,6 @@
 #include "PendingRecords.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarnwick::oracle::sqlite {
 namespace {
@@ -21,92 +15,51 @@ std::uint64_t* headerWord(unsigned char* map, int k) {
 
 } // namespace
 
-PendingRecords::PendingRecords(std::string path, int fd, unsigned char* map, std::uint64_t capacity)
-    : path_(std::move(path)), fd_(fd), map_(map), capacity_(capacity),
-      written_(*headerWord(map, 2)), released_(0) {}
+PendingRecords::PendingRecords(std::string path, std::unique_ptr<platform::HeldMappedFile> file,
+                               std::uint64_t capacity)
+    : path_(std::move(path)), file_(std::move(file)), map_(file_->bytes()), capacity_(capacity),
+      written_(*headerWord(map_, 2)), released_(0) {}
 
-PendingRecords::~PendingRecords() {
-    munmap(map_, HeaderBytes + capacity_);
-    ::close(fd_); // and with it the lock
-}
+PendingRecords::~PendingRecords() = default; // unmaps and closes, and with it the hold
 
 std::unique_ptr<PendingRecords> PendingRecords::create(const std::string& path, std::string& error,
                                                        std::uint64_t capacity) {
-    // Made without a name where the file system can, and named once locked
-    // and written: another process never finds a file half made.
-    const std::string dir = path.substr(0, path.rfind('/'));
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    const bool unnamed = fd >= 0;
-    if (!unnamed)
-        fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
+    // Named only once held and written, where the system allows: another
+    // process never finds a file half made.
+    int code = 0;
+    auto file = platform::HeldMappedFile::create(path, HeaderBytes + capacity, code);
+    if (!file) {
+        error = path + ": " + std::strerror(code);
         return nullptr;
     }
-    auto fail = [&](int code) {
-        error = path + ": " + std::strerror(code);
-        ::close(fd);
-        if (!unnamed)
-            ::unlink(path.c_str());
-        return nullptr;
-    };
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return fail(errno);
-    if (int rc = posix_fallocate(fd, 0, static_cast<off_t>(HeaderBytes + capacity)); rc != 0)
-        return fail(rc);
-    void* map = mmap(nullptr, HeaderBytes + capacity, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED)
-        return fail(errno);
-    auto* bytes = static_cast<unsigned char*>(map);
+    unsigned char* bytes = file->bytes();
     std::memcpy(bytes, Magic, sizeof Magic);
     *headerWord(bytes, 1) = capacity;
     *headerWord(bytes, 2) = 0;
-    auto records = std::unique_ptr<PendingRecords>(new PendingRecords(path, fd, bytes, capacity));
-    if (unnamed) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            error = path + ": " + std::strerror(errno);
-            return nullptr; // the destructor unmaps and closes
-        }
+    if (int failed = file->publish(); failed != 0) {
+        error = path + ": " + std::strerror(failed);
+        return nullptr; // the file unmaps and closes
     }
-    return records;
+    return std::unique_ptr<PendingRecords>(new PendingRecords(path, std::move(file), capacity));
 }
 
 std::unique_ptr<PendingRecords> PendingRecords::adopt(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    auto file = platform::HeldMappedFile::adopt(path);
+    if (!file)
         return nullptr;
-    struct stat st {};
-    // Once locked, a file already merged and removed by another adopter has
-    // no name left.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_nlink == 0) {
-        ::close(fd);
-        return nullptr;
-    }
     unsigned char header[24];
-    if (pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
-        std::memcmp(header, Magic, sizeof Magic) != 0) {
-        // Its process ended (the lock was free) while it made the file,
-        // where the file system could not make it unnamed: nothing to merge.
-        ::unlink(path.c_str());
-        ::close(fd);
+    if (!file->readAt(0, header, sizeof header) || std::memcmp(header, Magic, sizeof Magic) != 0) {
+        // Its process ended (the file could be held) while it made the file,
+        // where the system could not make it unnamed: nothing to merge.
+        file->remove();
         return nullptr;
     }
     std::uint64_t capacity = 0;
     std::memcpy(&capacity, header + 8, sizeof capacity);
     if (capacity == 0 || capacity > (std::uint64_t(1) << 32) ||
-        static_cast<std::uint64_t>(st.st_size) != HeaderBytes + capacity) {
-        ::close(fd);
+        file->size() != HeaderBytes + capacity || !file->map())
         return nullptr;
-    }
-    void* map = mmap(nullptr, HeaderBytes + capacity, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::unique_ptr<PendingRecords>(
-        new PendingRecords(path, fd, static_cast<unsigned char*>(map), capacity));
+    return std::unique_ptr<PendingRecords>(new PendingRecords(path, std::move(file), capacity));
 }
 
 void PendingRecords::copyIn(std::uint64_t at, const void* bytes, size_t size) {
@@ -174,7 +127,7 @@ void PendingRecords::release(std::uint64_t upTo) {
 }
 
 void PendingRecords::remove() {
-    ::unlink(path_.c_str());
+    file_->remove();
 }
 
 } // namespace tarnwick::oracle::sqlite

@@ -11,13 +11,15 @@
 // keep (with the record it was merged into, so that a merge happens once);
 // release() frees the space up to it.
 //
-// The owner holds an exclusive lock on the file for its life; a file whose
-// lock can be taken belongs to a process that ended, and may be adopted to
-// merge what it left.
+// The owner holds the file for its life (HeldMappedFile.h: a lock on Linux,
+// an open without sharing on Windows); a file that can be held belongs to a
+// process that ended, and may be adopted to merge what it left.
 //
 // Thread: append() and written() on one thread (the statement's), read(),
 // release() and written() on another (the merger's); the rest on whichever
 // thread owns the object, not concurrently with those.
+#include "HeldMappedFile.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -61,16 +63,18 @@ public:
     void release(std::uint64_t upTo);
 
     const std::string& path() const { return path_; }
-    // Deletes the file; the mapping stays valid until destruction.
+    // Deletes the file; nothing is read or appended after it (on Windows
+    // the mapping goes with the file).
     void remove();
 
 private:
-    PendingRecords(std::string path, int fd, unsigned char* map, std::uint64_t capacity);
+    PendingRecords(std::string path, std::unique_ptr<platform::HeldMappedFile> file,
+                   std::uint64_t capacity);
     void copyIn(std::uint64_t at, const void* bytes, size_t size);
     void copyOut(std::uint64_t at, void* bytes, size_t size) const;
 
     std::string path_;
-    int fd_;
+    std::unique_ptr<platform::HeldMappedFile> file_;
     unsigned char* map_;
     std::uint64_t capacity_;
     std::uint64_t& written_;              // in the file's header

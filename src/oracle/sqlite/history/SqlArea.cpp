@@ -4,30 +4,30 @@
 #include "SqlArea.h"
 
 #include "DateFormat.h"
+#include "FileSizeLimit.h"
+#include "NativePath.h"
 #include "PrivateFiles.h"
 #include "RecordStatement.h"
+#include "UserDataFolder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <random>
 #include <set>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace tarnwick::oracle::sqlite {
 
+namespace privatefiles = platform::privatefiles;
 using history::isDamage;
 using history::ok;
 using history::Statement;
@@ -64,12 +64,8 @@ std::string fileNamePart(const std::string& path) {
 } // namespace
 
 std::string SqlArea::historyFileFor(const std::string& canonicalDatabasePath) {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home == '/')
-        base = std::string(home) + "/.local/share";
-    else
+    const std::string base = platform::userDataFolder();
+    if (base.empty())
         return {};
     // FNV-1a of the path tells apart databases of the same name.
     std::uint64_t hash = 14695981039346656037ull;
@@ -99,7 +95,7 @@ SqlArea::SqlArea(const std::string& historyFile) : path_(historyFile) {
         reader_ = writer_;
         return;
     }
-    privatefiles::failWritesPastSizeLimit();
+    platform::failWritesPastSizeLimit();
     Open result = openFile();
     if (result == Open::Damaged) {
         setAside();
@@ -327,15 +323,17 @@ void SqlArea::setAside() {
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
                   t.minute, t.second);
     std::string aside = path_ + ".damaged-" + stamp;
-    for (int k = 2; access(aside.c_str(), F_OK) == 0; ++k)
+    std::error_code error;
+    for (int k = 2; std::filesystem::exists(platform::toPath(aside), error); ++k)
         aside = path_ + ".damaged-" + stamp + "-" + std::to_string(k);
-    if (std::rename(path_.c_str(), aside.c_str()) != 0) {
-        reason_ =
-            path_ + " は壊れていますが、別の名前に移せません（" + std::strerror(errno) + "）。";
+    std::filesystem::rename(platform::toPath(path_), platform::toPath(aside), error);
+    if (error) {
+        reason_ = path_ + " は壊れていますが、別の名前に移せません（" + error.message() + "）。";
         return;
     }
     for (const char* log : {"-wal", "-shm"})
-        std::rename((path_ + log).c_str(), (aside + log).c_str());
+        std::filesystem::rename(platform::toPath(path_ + log), platform::toPath(aside + log),
+                                error);
     notify(aside,
            "SQL実行履歴のファイルが壊れていたため、" + aside + " に移して新しい履歴を始めます。");
 }

@@ -1,7 +1,9 @@
 // The statement history's writing and merging: entries gathered from the
 // pending records into one transaction, the merging thread, and the files of
 // other processes merged once (SqlArea.h).
+#include "NativePath.h"
 #include "PendingRecords.h"
+#include "ProcessAlive.h"
 #include "RecordStatement.h"
 #include "SqlArea.h"
 
@@ -9,12 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <dirent.h>
+#include <filesystem>
 #include <mutex>
 #include <random>
 #include <sqlite3.h>
 #include <thread>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace tarnwick::oracle::sqlite {
@@ -174,7 +175,7 @@ void SqlArea::record(std::string_view text) {
 bool SqlArea::startMerging() {
     std::random_device random;
     char tag[32];
-    std::snprintf(tag, sizeof tag, "%ld-%08x", static_cast<long>(getpid()), random());
+    std::snprintf(tag, sizeof tag, "%ld-%08x", platform::currentProcessId(), random());
     std::string error;
     pending_ = PendingRecords::create(path_ + PendingPart + tag, error);
     if (!pending_) {
@@ -249,13 +250,12 @@ void SqlArea::mergeLeftovers() {
     const std::string prefix = path_.substr(dir.size() + 1) + PendingPart;
     const std::string own = pending_->path().substr(dir.size() + 1);
     std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name.starts_with(prefix) && name != own)
-                names.push_back(name);
-        }
-        closedir(d);
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(platform::toPath(dir), error), end;
+         !error && it != end; it.increment(error)) {
+        std::string name = platform::fromPath(it->path().filename());
+        if (name.starts_with(prefix) && name != own)
+            names.push_back(name);
     }
     for (const std::string& name : names) {
         auto left = PendingRecords::adopt(dir + "/" + name);

@@ -1,7 +1,6 @@
 #include "PrivateFiles.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tarnwick::oracle::sqlite::privatefiles {
+namespace tarnwick::platform::privatefiles {
 namespace {
 
 std::string systemWords(int error) {
@@ -92,11 +91,35 @@ std::string createPrivateFile(const std::string& path) {
     return {};
 }
 
-void failWritesPastSizeLimit() {
-    struct sigaction current = {};
-    // A handler someone installed returns, and the write fails as well.
-    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-        std::signal(SIGXFSZ, SIG_IGN);
+std::optional<std::string> readOwnFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info;
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+        bytes.emplace();
+        bytes->reserve(static_cast<size_t>(info.st_size));
+        char chunk[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                bytes.reset();
+                break;
+            }
+            if (n == 0)
+                break;
+            bytes->append(chunk, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    return bytes;
 }
 
-} // namespace tarnwick::oracle::sqlite::privatefiles
+void removeFile(const std::string& path) {
+    ::unlink(path.c_str());
+}
+
+} // namespace tarnwick::platform::privatefiles

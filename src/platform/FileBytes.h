@@ -20,6 +20,21 @@
 //
 // Errors are errno values in std::generic_category(); a target that exists
 // but is not a regular file gives std::errc::invalid_argument.
+//
+// Windows (FileBytesWindows.cpp) keeps the same promises with its own calls:
+// the temporary file is made with CREATE_NEW (never through a link at its
+// name), given the target's attributes (hidden, system, archive: what the
+// permission bits are on Linux; its access list is the folder's, as a new
+// file's), written, FlushFileBuffers'd and closed, then put in the target's
+// place by MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH).
+// A link at the target is written through (its final path,
+// GetFinalPathNameByHandleW); writePrivate() replaces a link itself. Windows
+// cannot replace a file that another program holds open without
+// FILE_SHARE_DELETE, nor a read-only one: then the in-place fallback runs,
+// as it does where no temporary file can be made (and fails in turn on a
+// read-only file or one held without FILE_SHARE_WRITE, leaving it as it
+// was). Win32 errors are given as the nearest errno value; "mode 0600" is
+// the private folder's inherited access list there.
 // Thread: any; no shared state.
 #include <optional>
 #include <string>

@@ -1,0 +1,7 @@
+#include "FileSizeLimit.h"
+
+namespace tarnwick::platform {
+
+void failWritesPastSizeLimit() {}
+
+} // namespace tarnwick::platform

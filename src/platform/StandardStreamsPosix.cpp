@@ -1,0 +1,7 @@
+#include "StandardStreams.h"
+
+namespace tarnwick::platform {
+
+void useBinaryStandardStreams() {}
+
+} // namespace tarnwick::platform
