@@ -15,6 +15,10 @@ std::string localAppData() {
     if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &wide)))
         folder = fromPath(std::filesystem::path(wide));
     CoTaskMemFree(wide);
+    // '/' between the parts, as the program joins them (Windows takes both).
+    for (char& c : folder)
+        if (c == '\\')
+            c = '/';
     return folder;
 }
 

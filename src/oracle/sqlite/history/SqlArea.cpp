@@ -8,7 +8,7 @@
 #include "NativePath.h"
 #include "PrivateFiles.h"
 #include "RecordStatement.h"
-#include "UserDataFolder.h"
+#include "UserFolders.h"
 
 #include <algorithm>
 #include <chrono>
