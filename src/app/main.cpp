@@ -2,6 +2,7 @@
 #include "CommandArguments.h"
 #include "CommandGuard.h"
 #include "EngineChoice.h"
+#include "FileSizeLimit.h"
 #include "Fonts.h"
 #include "Form1.h"
 #include "KeychainCredentialStore.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -45,7 +45,7 @@ int main(int argc, char* argv[]) {
     tarnwick::TerminationSignal::install();
     // A save past a file-size limit then fails with EFBIG, keeps the old
     // file and is reported, instead of killing the process mid-close.
-    std::signal(SIGXFSZ, SIG_IGN);
+    tarnwick::platform::failWritesPastSizeLimit();
 
     QApplication app(argc, argv);
     int status = 0;
