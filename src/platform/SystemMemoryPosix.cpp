@@ -38,4 +38,11 @@ std::size_t availableMemory() {
     return available;
 }
 
+std::size_t residentMemory() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
 } // namespace tarnwick::platform

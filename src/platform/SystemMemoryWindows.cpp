@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <psapi.h>
+
 namespace tarnwick::platform {
 
 namespace {
@@ -22,6 +24,14 @@ std::size_t physicalMemory() {
 
 std::size_t availableMemory() {
     return static_cast<std::size_t>(status().ullAvailPhys);
+}
+
+std::size_t residentMemory() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return 0;
+    return static_cast<std::size_t>(counters.WorkingSetSize);
 }
 
 } // namespace tarnwick::platform
