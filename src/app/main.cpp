@@ -1,6 +1,7 @@
 #include "AllocatorTuning.h"
 #include "CommandGuard.h"
 #include "EngineChoice.h"
+#include "FileSizeLimit.h"
 #include "Fonts.h"
 #include "Form1.h"
 #include "KeychainCredentialStore.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -44,7 +44,7 @@ int main(int argc, char* argv[]) {
     tarnwick::TerminationSignal::install();
     // A save past a file-size limit then fails with EFBIG, keeps the old
     // file and is reported, instead of killing the process mid-close.
-    std::signal(SIGXFSZ, SIG_IGN);
+    tarnwick::platform::failWritesPastFileSizeLimit();
 
     QApplication app(argc, argv);
     int status = 0;

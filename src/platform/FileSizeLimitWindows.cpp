@@ -1,0 +1,7 @@
+#include "FileSizeLimit.h"
+
+namespace tarnwick::platform {
+
+void failWritesPastFileSizeLimit() {}
+
+} // namespace tarnwick::platform
