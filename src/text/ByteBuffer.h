@@ -8,13 +8,15 @@
 // advance(n) makes n of them part of the content. Throws std::bad_alloc when
 // memory runs out. reserveLargePages(), on an empty buffer, maps its memory
 // in whole 2 MiB pages where the system gives them (Linux transparent huge
-// pages; PageMemory.h): the first touch of a fresh 4 KiB page costs a trap, and on a
-// virtual machine a fault on the host too (about 20 µs each on the
+// pages; PageMemory.h): the first touch of a fresh 4 KiB page costs a trap,
+// and on a virtual machine a fault on the host too (about 20 µs each on the
 // development VM), where a large page costs one; on a buffer that holds
-// memory already it is reserve(). Such a buffer is a mapping of its own
-// and grows as one (by remapping on Linux). A buffer made over borrowed memory (a window of a
-// larger block, which its owner keeps for the buffer's lifetime) works in it until it must grow,
-// and then moves its bytes to memory of its own. Thread: one thread at a time (its owner's).
+// memory already it is reserve(). Such a buffer is a mapping of its own and
+// grows as one (by remapping on Linux). A buffer made over borrowed memory
+// (a window of a larger block, which its owner keeps for the buffer's
+// lifetime) works in it until it must grow, and then moves its bytes to
+// memory of its own.
+// Thread: one thread at a time (its owner's).
 #include "PageMemory.h"
 
 #include <cstddef>
