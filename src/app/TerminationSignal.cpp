@@ -1,42 +1,27 @@
 #include "TerminationSignal.h"
 
-#include <QSocketNotifier>
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
+#include "TerminationRequests.h"
+
+#include <QGuiApplication>
+#include <QSessionManager>
 
 namespace tarnwick {
-namespace {
-
-int pipeFds[2] = {-1, -1};
-
-extern "C" void onTerminate(int) {
-    char byte = 1;
-    [[maybe_unused]] ssize_t n = ::write(pipeFds[1], &byte, 1);
-}
-
-} // namespace
 
 void TerminationSignal::install() {
-    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    struct sigaction action = {};
-    action.sa_handler = onTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
+    platform::installTerminationRequests();
 }
 
-TerminationSignal::TerminationSignal(QObject* parent)
-    : QObject(parent), notifier_(new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this)) {
-    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignal::drain);
+TerminationSignal::TerminationSignal(QObject* parent) : QObject(parent) {
+    platform::watchTerminationRequests([this] {
+        QMetaObject::invokeMethod(this, &TerminationSignal::received, Qt::QueuedConnection);
+    });
+    if (platform::sessionEndComesToTheWindows() && qGuiApp)
+        connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+                [this](QSessionManager&) { emit received(); });
 }
 
-void TerminationSignal::drain() {
-    char buffer[16];
-    while (::read(pipeFds[0], buffer, sizeof buffer) > 0) {
-    }
-    emit received();
+TerminationSignal::~TerminationSignal() {
+    platform::unwatchTerminationRequests();
 }
 
 } // namespace tarnwick

@@ -8,23 +8,23 @@
 // advance(n) makes n of them part of the content. Throws std::bad_alloc when
 // memory runs out. reserveLargePages(), on an empty buffer, maps its memory
 // in whole 2 MiB pages where the system gives them (Linux transparent huge
-// pages): the first touch of a fresh 4 KiB page costs a trap, and on a
-// virtual machine a fault on the host too (about 20 µs each on the
-// development VM), where a large page costs one; elsewhere, or on a buffer
-// that holds memory already, it is reserve(). Such a buffer grows by
-// remapping. A buffer made over borrowed memory (a window of a larger
-// block, which its owner keeps for the buffer's lifetime) works in it until
-// it must grow, and then moves its bytes to memory of its own.
+// pages; PageMemory.h): the first touch of a fresh 4 KiB page costs a trap,
+// and on a virtual machine a fault on the host too (about 20 µs each on the
+// development VM), where a large page costs one; on a buffer that holds
+// memory already it is reserve(). Such a buffer is a mapping of its own and
+// grows as one (by remapping on Linux). A buffer made over borrowed memory
+// (a window of a larger block, which its owner keeps for the buffer's
+// lifetime) works in it until it must grow, and then moves its bytes to
+// memory of its own.
 // Thread: one thread at a time (its owner's).
+#include "PageMemory.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
-#if defined(__linux__)
-#include <cstdint>
-#include <sys/mman.h>
-#endif
 
 namespace tarnwick {
 
@@ -36,12 +36,10 @@ public:
     ~ByteBuffer() {
         if (borrowed_)
             return;
-#if defined(__linux__)
         if (mapped_) {
-            munmap(data_, capacity_);
+            platform::unmapPages(data_, capacity_);
             return;
         }
-#endif
         std::free(data_);
     }
     ByteBuffer(const ByteBuffer&) = delete;
@@ -60,16 +58,14 @@ public:
             borrowed_ = false;
             return;
         }
-#if defined(__linux__)
         if (mapped_) {
-            void* grown = mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
-            if (grown == MAP_FAILED)
+            void* grown = platform::growPages(data_, capacity_, capacity);
+            if (!grown)
                 throw std::bad_alloc();
             data_ = static_cast<char*>(grown);
             capacity_ = capacity;
             return;
         }
-#endif
         void* grown = std::realloc(data_, capacity);
         if (!grown)
             throw std::bad_alloc();
@@ -77,30 +73,18 @@ public:
         capacity_ = capacity;
     }
     void reserveLargePages(size_t capacity) {
-#if defined(__linux__)
-        constexpr size_t Large = size_t{2} << 20;
+        constexpr size_t Large = platform::LargePageBytes;
         if (data_ || capacity == 0 || capacity > SIZE_MAX - 2 * Large) {
             reserve(capacity);
             return;
         }
-        // A mapping one large page longer, cut down to the aligned pages in it.
         const size_t size = (capacity + Large - 1) / Large * Large;
-        void* mapped =
-            mmap(nullptr, size + Large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
+        void* mapped = platform::mapLargePages(size);
+        if (!mapped)
             throw std::bad_alloc();
-        char* const base = static_cast<char*>(mapped);
-        const size_t head = (Large - reinterpret_cast<uintptr_t>(base) % Large) % Large;
-        if (head != 0)
-            munmap(base, head);
-        munmap(base + head + size, Large - head);
-        data_ = base + head;
+        data_ = static_cast<char*>(mapped);
         capacity_ = size;
         mapped_ = true;
-        madvise(data_, size, MADV_HUGEPAGE); // advice only: 4 KiB pages otherwise
-#else
-        reserve(capacity);
-#endif
     }
     char* room(size_t n) {
         if (capacity_ - size_ < n) {
@@ -111,26 +95,14 @@ public:
         }
         return data_ + size_;
     }
-    void advance(size_t n) {
-        size_ += n;
-    }
+    void advance(size_t n) { size_ += n; }
 
-    const char* data() const {
-        return data_;
-    }
-    size_t size() const {
-        return size_;
-    }
-    size_t capacity() const {
-        return capacity_;
-    }
-    std::string_view view() const {
-        return {data_, size_};
-    }
+    const char* data() const { return data_; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    std::string_view view() const { return {data_, size_}; }
     // Empties the buffer, keeping its memory.
-    void clear() {
-        size_ = 0;
-    }
+    void clear() { size_ = 0; }
 
 private:
     char* data_ = nullptr;

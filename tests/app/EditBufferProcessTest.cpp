@@ -14,7 +14,15 @@
 #include <QTest>
 #include <QUuid>
 #include <csignal>
+#if defined(_WIN32)
+// These tests end the window from outside with SIGTERM. A program with
+// windows on Windows gets its session's end as window messages instead,
+// which the offscreen platform never receives.
+#define SKIP_WITHOUT_SIGTERM() QSKIP("ends the program with SIGTERM, which Windows lacks")
+#else
 #include <sys/resource.h>
+#define SKIP_WITHOUT_SIGTERM() (void)0
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,6 +30,9 @@ namespace {
 
 // True once the process has its SIGTERM handler in place.
 bool catchesSigterm(qint64 pid) {
+#if defined(_WIN32)
+    return pid != 0;
+#endif
     QFile status(u"/proc/%1/status"_s.arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return false;
@@ -47,6 +58,14 @@ bool startProgram(QProcess& program, const QString& dir, const QString& buffer) 
     while (!catchesSigterm(program.processId()) && waited.elapsed() < 10000)
         QTest::qWait(20);
     return catchesSigterm(program.processId());
+}
+
+void sendSigterm(qint64 pid) {
+#if !defined(_WIN32)
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+#else
+    Q_UNUSED(pid);
+#endif
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -80,6 +99,7 @@ void EditBufferProcessTest::roundTrip_data() {
 }
 
 void EditBufferProcessTest::roundTrip() {
+    SKIP_WITHOUT_SIGTERM();
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, written);
     QTemporaryDir dir;
@@ -94,7 +114,7 @@ void EditBufferProcessTest::roundTrip() {
     QVERIFY(!program.waitForFinished(500));
     QCOMPARE(program.state(), QProcess::Running);
 
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    sendSigterm(program.processId());
     QVERIFY(program.waitForFinished(15000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
@@ -152,6 +172,7 @@ void EditBufferProcessTest::endsSoonAfterClose_data() {
 }
 
 void EditBufferProcessTest::endsSoonAfterClose() {
+    SKIP_WITHOUT_SIGTERM();
     QFETCH(QByteArray, settings);
     QFETCH(int, boundMs);
     QTemporaryDir dir;
@@ -163,7 +184,7 @@ void EditBufferProcessTest::endsSoonAfterClose() {
     QVERIFY(startProgram(program, dir.path(), buffer));
     QElapsedTimer closing;
     closing.start();
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    sendSigterm(program.processId());
     QVERIFY(program.waitForFinished(15000));
     qint64 took = closing.elapsed();
     qInfo("ended %lld ms after SIGTERM", took);
@@ -175,17 +196,20 @@ void EditBufferProcessTest::endsSoonAfterClose() {
 // below the buffer's size the save fails, and the program says so on
 // standard error and ends with a failure status.
 void EditBufferProcessTest::failedSaveOnSigtermGoesToStandardError() {
+    SKIP_WITHOUT_SIGTERM();
     QTemporaryDir dir;
     QString buffer = dir.filePath(u"afiedt.buf"_s);
     QByteArray text = "select '" + QByteArray(64 * 1024, 'x') + "' from dual\n/\n";
     writeFile(buffer, text);
     QProcess program;
+#if !defined(_WIN32)
     program.setChildProcessModifier([] {
         rlimit limit{16 * 1024, 16 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
+#endif
     QVERIFY(startProgram(program, dir.path(), buffer));
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    sendSigterm(program.processId());
     bool ended = program.waitForFinished(15000);
     if (!ended)
         program.kill();
@@ -223,6 +247,7 @@ QMap<int, QString> processesWith(const QByteArray& marker) {
 // outlives the program. On a display of its own (Xvfb), the program runs
 // and ends, and no process it started is left.
 void EditBufferProcessTest::launchesNoSessionBus() {
+    SKIP_WITHOUT_SIGTERM();
     QProcess xvfb;
     xvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s});
     if (!xvfb.waitForStarted())
@@ -258,13 +283,13 @@ void EditBufferProcessTest::launchesNoSessionBus() {
         QTest::qWait(20);
     // The window is up and the platform's start-up done.
     QTest::qWait(1500);
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    sendSigterm(program.processId());
     QVERIFY(program.waitForFinished(15000));
     QCOMPARE(program.exitCode(), 0);
     QTest::qWait(300);
     QMap<int, QString> left = processesWith(marker);
     for (auto process = left.cbegin(); process != left.cend(); ++process)
-        ::kill(process.key(), SIGTERM);
+        sendSigterm(process.key());
     xvfb.terminate();
     xvfb.waitForFinished(5000);
     QVERIFY2(left.isEmpty(), qPrintable(left.values().join(u"; "_s)));

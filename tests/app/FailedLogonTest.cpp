@@ -47,7 +47,7 @@ class FailedLogonTest : public QObject {
 private slots:
     void init() {
         qputenv("XDG_DATA_HOME", QDir::currentPath().toUtf8() + "/data");
-        setenv(tarnwick::oracle::oci::LibraryVariable, TARNWICK_OCI_DOUBLE, 1);
+        qputenv(tarnwick::oracle::oci::LibraryVariable, TARNWICK_OCI_DOUBLE);
         dbl::reset();
     }
     void cleanup() { dbl::reset(); }

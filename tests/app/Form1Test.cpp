@@ -28,7 +28,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <stdexcept>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 using tarnwick::test::Form1Harness;
@@ -584,6 +586,9 @@ void Form1Test::otherArgumentsLeaveFilesAlone() {
 
 void Form1Test::onlyRegularBufferIsLoaded() {
     // A FIFO would block the start, /dev/zero would never end.
+#if defined(_WIN32)
+    QSKIP("Windows has no FIFO or /dev/zero in the file system");
+#else
     Form1Harness h;
     QString fifo = h.path(u"afiedt.buf"_s);
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
@@ -597,6 +602,7 @@ void Form1Test::onlyRegularBufferIsLoaded() {
         form.close();
         QVERIFY(other.dialogs.messages.isEmpty());
     }
+#endif
 }
 
 void Form1Test::failedBufferSaveIsReported() {

@@ -28,7 +28,7 @@ const Allowed allowed[] = {
     {"oracle/sqlite/SqliteConnection.cpp", "no such ",
      "SQLite's words the error place is read from"},
     {"oracle/sqlite/SqliteConnection.cpp", "incomplete input", "SQLite's words, read likewise"},
-    {"convert/cli/SideBySideGeneration.cpp", "some avg10=", "the kernel's words it reads"},
+    {"platform/ProcessorsPosix.cpp", "some avg10=", "the kernel's words it reads"},
 };
 
 // tarnwick-demo-db is a build step of the demo, which no user runs.

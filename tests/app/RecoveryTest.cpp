@@ -6,7 +6,8 @@
 // The killed process is this test program started again with --child: a
 // main window on the offscreen platform types into the editor, waits past
 // the copy's delay, writes what the editor holds to "expected.bin" and
-// kills itself with SIGKILL.
+// kills itself (killThisProcess: SIGKILL on Linux, TerminateProcess on
+// Windows).
 #include "ChildProcess.h"
 #include "EditBuffer.h"
 #include "Form1Harness.h"
@@ -18,12 +19,9 @@
 #include <QInputMethodEvent>
 #include <QTest>
 #include <QTextDocument>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using tarnwick::RecoveryStore;
@@ -45,10 +43,16 @@ void writeFile(const std::string& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-mode_t modeOf(const std::string& path) {
-    struct stat info {};
-    ::lstat(path.c_str(), &info);
-    return info.st_mode;
+// The permission bits of `path` itself (a link is not followed).
+unsigned modeOf(const std::string& path) {
+    std::error_code error;
+    return static_cast<unsigned>(std::filesystem::symlink_status(path, error).permissions()) & 0777;
+}
+
+bool isRegularFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() ==
+           std::filesystem::file_type::regular;
 }
 
 std::vector<std::string> filesIn(const std::string& folder) {
@@ -82,7 +86,7 @@ void type(QWidget* editor, const QString& text) {
 int runChild(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (::chdir(argv[2]) != 0)
+    if (!QDir::setCurrent(QString::fromLocal8Bit(argv[2])))
         return 3;
     tarnwick::SharedState state;
     state.recoveryFolder = argv[3];
@@ -97,8 +101,7 @@ int runChild(int argc, char* argv[]) {
     type(form.RichEdit1(), QString::fromUtf8(argv[5]));
     QTest::qWait(PastDelayMs);
     writeFile("expected.bin", tarnwick::EditorBytes(*form.RichEdit1()).text());
-    ::kill(::getpid(), SIGKILL);
-    return 4;
+    tarnwick::testing::killThisProcess();
 }
 
 } // namespace
@@ -146,7 +149,7 @@ void RecoveryTest::killedProcessTextIsOffered() {
 
     tarnwick::testing::ChildResult child = tarnwick::testing::runChild(
         programPath, {"--child", dir, folder(), buffer, typed.toStdString()}, {});
-    QVERIFY2(child.exitCode == 128 + SIGKILL, child.err.c_str());
+    QVERIFY2(child.exitCode == tarnwick::testing::KilledExitCode, child.err.c_str());
     std::string expected = readFile(dir + "/expected.bin");
     std::string read = file.isEmpty()
                            ? std::string()
@@ -156,10 +159,10 @@ void RecoveryTest::killedProcessTextIsOffered() {
         QCOMPARE(readFile(buffer), file.toStdString()); // never saved
 
     // Private: the folder 0700, the one copy 0600.
-    QCOMPARE(modeOf(folder()) & 0777, mode_t(0700));
+    QCOMPARE(modeOf(folder()), 0700u);
     std::vector<std::string> copies = filesIn(folder());
     QCOMPARE(copies.size(), size_t(1));
-    QCOMPARE(modeOf(folder() + "/" + copies.front()) & 0777, mode_t(0600));
+    QCOMPARE(modeOf(folder() + "/" + copies.front()), 0600u);
 
     harness.dialogs.yesNoAnswers << true;
     harness.start(file.isEmpty() ? std::vector<std::string>{} : std::vector{buffer});
@@ -247,9 +250,9 @@ void RecoveryTest::plantedLinkIsNotFollowed() {
     harness.start({buffer});
     QVERIFY(harness.dialogs.questions.isEmpty());
     QTest::keyClicks(harness.form->RichEdit1(), u"x"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(S_ISREG(modeOf(store.filePath())), PastDelayMs);
+    QTRY_VERIFY_WITH_TIMEOUT(isRegularFile(store.filePath()), PastDelayMs);
     QCOMPARE(readFile(victim), planted);
-    QCOMPARE(modeOf(store.filePath()) & 0777, mode_t(0600));
+    QCOMPARE(modeOf(store.filePath()), 0600u);
     QCOMPARE(store.load()->text, std::string("xselect 1\r\n"));
 }
 
@@ -274,8 +277,8 @@ void RecoveryTest::folderOthersCanWriteIsNotUsed() {
 int main(int argc, char* argv[]) {
     if (argc == 6 && std::string(argv[1]) == "--child")
         return runChild(argc, argv);
-    programPath = std::filesystem::canonical("/proc/self/exe").string();
     QApplication app(argc, argv);
+    programPath = QCoreApplication::applicationFilePath().toStdString();
     RecoveryTest test;
     return QTest::qExec(&test, argc, argv);
 }

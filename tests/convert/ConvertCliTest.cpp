@@ -17,9 +17,20 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
+#if defined(_WIN32)
+#include <io.h>
+// Cases run through a POSIX shell, with its device files and limits.
+#define SKIP_WITHOUT_POSIX_SHELL()                                                                 \
+    GTEST_SKIP() << "needs /bin/sh, /dev/full or prlimit, which Windows lacks"
+constexpr int ReadOnly = O_RDONLY | O_BINARY | O_NOINHERIT;
+#define WEXITSTATUS(status) (status)
+#else
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#define SKIP_WITHOUT_POSIX_SHELL() (void)0
+constexpr int ReadOnly = O_RDONLY | O_CLOEXEC;
+#endif
 
 namespace {
 
@@ -189,6 +200,7 @@ TEST(CliFile, UnreadableFileExitsTwoNamingIt) {
 // Standard input or output that fails: the Japanese sentence says which,
 // the system's words follow.
 TEST(CliFile, FailingStandardStreamsExitTwoSayingWhich) {
+    SKIP_WITHOUT_POSIX_SHELL();
     const struct {
         const char* redirect;
         std::string err;
@@ -215,6 +227,7 @@ TEST(CliFile, FailingStandardStreamsExitTwoSayingWhich) {
 // An endless input is copied to a temporary file until that cannot grow;
 // then the tool ends with status 2 and a message, having written nothing.
 TEST(CliBounds, EndlessInputEndsWhenTheCopyCannotGrow) {
+    SKIP_WITHOUT_POSIX_SHELL();
     const ChildResult r = runChild(
         "/usr/bin/prlimit", {"--fsize=4194304", TARNWICK_CONVERT_PATH, "vb", "/dev/zero"}, "");
     EXPECT_EQ(r.exitCode, 2);
@@ -225,6 +238,7 @@ TEST(CliBounds, EndlessInputEndsWhenTheCopyCannotGrow) {
 
 // Appending to the input file would feed the output back in forever.
 TEST(CliBounds, RefusesWhenOutputIsTheInputFile) {
+    SKIP_WITHOUT_POSIX_SHELL();
     const std::string sql = "select 1\r\nfrom dual\r\n";
     for (const char* redirect :
          {"vb in.sql >> in.sql", "vb < in.sql >> in.sql", "cpp - < in.sql 1<> in.sql"}) {
@@ -275,7 +289,7 @@ class CliStdinOffsetTest : public ::testing::TestWithParam<OffsetCase> {};
 TEST_P(CliStdinOffsetTest, InputStartsAtTheOffset) {
     const OffsetCase& c = GetParam();
     writeFile("offset-input.bin", c.skipped + c.input);
-    const int fd = ::open("offset-input.bin", O_RDONLY | O_CLOEXEC);
+    const int fd = ::open("offset-input.bin", ReadOnly);
     ASSERT_GE(fd, 0);
     const off_t offset = static_cast<off_t>(c.skipped.size());
     ASSERT_EQ(::lseek(fd, offset, SEEK_SET), offset);
@@ -379,6 +393,7 @@ TEST(CliLargeFile, QuoteNearEndRefusesWithoutOutput) {
 // quote; a refusal takes back what it wrote, and a file it appends to keeps
 // what it held.
 TEST(CliLargeFile, RefusalTakesBackWhatWasWrittenToAFile) {
+    SKIP_WITHOUT_POSIX_SHELL();
     std::string sql;
     while (sql.size() < (size_t{3} << 20))
         sql += "SELECT 1 FROM DUAL\r\n";
@@ -423,6 +438,7 @@ TEST(CliLargeFile, RefusalTakesBackWhatWasWrittenToAFile) {
 // looked for) and a pipe to a file, for every generator; the output or the
 // refusal must be the library's.
 TEST(CliLargeFile, TextsAcrossManyStretchesMatchTheLibrary) {
+    SKIP_WITHOUT_POSIX_SHELL();
     std::mt19937 random(1812);
     auto randomLines = [&](size_t bytes) {
         std::string text;

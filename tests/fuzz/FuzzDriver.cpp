@@ -31,12 +31,30 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
+
+#if defined(_WIN32)
+// No alarm() on Windows: a run past the timeout is ended by the test's own
+// limit there, without the input saved. No sigaltstack() either.
+constexpr int TimeoutSignal = 0;
+constexpr int WriteFlags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY;
+void startTimeout(unsigned) {}
+#else
+constexpr int TimeoutSignal = SIGALRM;
+constexpr int WriteFlags = O_WRONLY | O_CREAT | O_TRUNC;
+void startTimeout(unsigned seconds) {
+    alarm(seconds);
+}
+#endif
 
 // The input under test, for the signal handler.
 const std::string* current = nullptr;
@@ -57,10 +75,10 @@ void writeText(const char* text) {
 
 // Async-signal-safe: write(), open(), no allocation.
 extern "C" void onFatalSignal(int signal) {
-    if (signal == SIGALRM)
+    if (TimeoutSignal != 0 && signal == TimeoutSignal)
         writeText("\nfuzz: one input ran past the timeout\n");
     if (current != nullptr) {
-        int fd = open("crash-input", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int fd = open("crash-input", WriteFlags, 0644);
         if (fd >= 0) {
             writeAll(fd, current->data(), current->size());
             close(fd);
@@ -80,10 +98,14 @@ extern "C" void onFatalSignal(int signal) {
         writeText("\"\n");
     }
     std::signal(signal, SIG_DFL);
-    std::raise(signal == SIGALRM ? SIGABRT : signal);
+    std::raise(TimeoutSignal != 0 && signal == TimeoutSignal ? SIGABRT : signal);
 }
 
 void catchFatalSignals() {
+#if defined(_WIN32)
+    for (int s : {SIGABRT, SIGFPE, SIGILL, SIGSEGV})
+        std::signal(s, onFatalSignal);
+#else
     // A stack overflow needs a stack of its own to be reported on.
     static std::vector<char> altStack(1 << 16);
     stack_t ss{};
@@ -102,6 +124,7 @@ void catchFatalSignals() {
         action.sa_flags = SA_ONSTACK;
         sigaction(s, &action, nullptr);
     }
+#endif
 }
 
 struct Options {
@@ -144,12 +167,12 @@ std::string readFile(const std::filesystem::path& path) {
 
 void runOne(const std::string& input, unsigned timeout) {
     current = &input;
-    alarm(timeout);
+    startTimeout(timeout);
     // A copy of exactly the input's size, so that a read past its end is
     // seen by AddressSanitizer.
     std::vector<uint8_t> bytes(input.begin(), input.end());
     LLVMFuzzerTestOneInput(bytes.empty() ? nullptr : bytes.data(), bytes.size());
-    alarm(0);
+    startTimeout(0);
     current = nullptr;
 }
 

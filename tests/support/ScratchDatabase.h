@@ -10,10 +10,12 @@
 //   auto db = tarnwick::oracle::sqlite::open(scratch.connectString(), "scott/tiger");
 //   db->openQuery(sjis(u"SELECT '日本' FROM DUAL"), {});
 #include "Cp932.h"
+#include "Environment.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
@@ -21,19 +23,25 @@
 class ScratchDatabase {
 public:
     ScratchDatabase() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-        if (const char* old = std::getenv("XDG_DATA_HOME"))
-            oldDataHome_ = old;
-        setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
+        std::random_device random;
+        for (int tries = 0; dir_.empty(); ++tries) {
+            // create_directory() is false for a name that exists: a new one.
+            const std::filesystem::path dir =
+                std::filesystem::temp_directory_path() / ("tarnwick-" + std::to_string(random()));
+            if (std::filesystem::create_directory(dir))
+                dir_ = dir.string();
+            else if (tries > 100)
+                throw std::runtime_error("no scratch directory");
+        }
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+        oldDataHome_ = tarnwick::platform::environmentVariable("XDG_DATA_HOME");
+        tarnwick::platform::setEnvironmentVariable("XDG_DATA_HOME", dir_ + "/data");
     }
     ~ScratchDatabase() {
         if (oldDataHome_)
-            setenv("XDG_DATA_HOME", oldDataHome_->c_str(), 1);
+            tarnwick::platform::setEnvironmentVariable("XDG_DATA_HOME", *oldDataHome_);
         else
-            unsetenv("XDG_DATA_HOME");
+            tarnwick::platform::unsetEnvironmentVariable("XDG_DATA_HOME");
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }

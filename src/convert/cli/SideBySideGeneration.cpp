@@ -1,12 +1,11 @@
 #include "SideBySideGeneration.h"
 
 #include "ByteStreams.h"
+#include "Processors.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <sched.h>
 #include <system_error>
 #include <thread>
 
@@ -28,39 +27,6 @@ struct SideBySideGeneration::Slot {
     bool leadOut = false; // the lead in place of its first joint is out
 };
 
-namespace {
-
-// The cores this process may run on that no other task is ready to use
-// now (at least 1: its own).
-unsigned idleCores() {
-    unsigned cores = std::thread::hardware_concurrency();
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        cores = static_cast<unsigned>(CPU_COUNT(&allowed));
-    // "0.52 0.58 0.59 2/160 4711": tasks ready to run (this one among
-    // them) / all tasks.
-    unsigned others = 0;
-    if (std::FILE* file = std::fopen("/proc/loadavg", "re")) {
-        unsigned ready = 0;
-        if (std::fscanf(file, "%*f %*f %*f %u/", &ready) == 1 && ready > 0)
-            others = ready - 1;
-        std::fclose(file);
-    }
-    // Tasks have waited for a core a fifth of the last ten seconds or more:
-    // the cores are in demand, idle as they may be this instant.
-    if (std::FILE* file = std::fopen("/proc/pressure/cpu", "re")) {
-        double waited = 0;
-        const bool busy = std::fscanf(file, "some avg10=%lf", &waited) == 1 && waited >= 20;
-        std::fclose(file);
-        if (busy)
-            return 1;
-    }
-    return cores > others ? cores - others : 1;
-}
-
-} // namespace
-
 unsigned SideBySideGeneration::threadsFor(uint64_t inputBytes) {
     if (inputBytes < 2 * StretchBytes)
         return 1;
@@ -68,7 +34,7 @@ unsigned SideBySideGeneration::threadsFor(uint64_t inputBytes) {
     if (const char* forced = std::getenv("TARNWICK_CONVERT_THREADS"); forced && *forced)
         wanted = static_cast<unsigned>(std::clamp(std::atoi(forced), 1, int{MaxThreads}));
     else
-        wanted = idleCores();
+        wanted = platform::idleCores();
     const uint64_t stretches = (inputBytes + StretchBytes - 1) / StretchBytes;
     return static_cast<unsigned>(std::min<uint64_t>({wanted, MaxThreads, stretches}));
 }

@@ -27,9 +27,7 @@
 // threadsFor() tells how many threads are worth it for an input; 1 means
 // the caller converts it in one pass. An input of two stretches or more
 // gets as many threads as there are idle cores among those the process may
-// run on (the tasks ready to run beside this one, from /proc/loadavg, take
-// theirs; none is idle while tasks have waited for a core a fifth of the
-// last ten seconds, from /proc/pressure/cpu), at most MaxThreads: a thread
+// run on (Processors.h), at most MaxThreads: a thread
 // that shares a core with other work is descheduled now and then, and each
 // time the others soon wait for the stretch it holds, so on a busy machine
 // one thread is faster. The environment variable TARNWICK_CONVERT_THREADS

@@ -1,25 +1,18 @@
 #include "MappedBuffer.h"
 
+#include "PageMemory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <utility>
 
 namespace tarnwick::oracle::ui {
 
 namespace {
 
-std::size_t pageSize() {
-    static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    return size;
-}
-
-constexpr std::size_t hugePage = 2u << 20;
-
 std::size_t wholePages(std::size_t bytes) {
-    const std::size_t page = pageSize();
+    const std::size_t page = platform::pageSize();
     return (bytes + page - 1) / page * page;
 }
 
@@ -27,7 +20,7 @@ std::size_t wholePages(std::size_t bytes) {
 
 MappedBuffer::~MappedBuffer() {
     if (data_)
-        munmap(data_, capacity_);
+        platform::unmapPages(data_, capacity_);
 }
 
 MappedBuffer::MappedBuffer(MappedBuffer&& other) noexcept
@@ -37,7 +30,7 @@ MappedBuffer::MappedBuffer(MappedBuffer&& other) noexcept
 MappedBuffer& MappedBuffer::operator=(MappedBuffer&& other) noexcept {
     if (this != &other) {
         if (data_)
-            munmap(data_, capacity_);
+            platform::unmapPages(data_, capacity_);
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
@@ -48,21 +41,21 @@ MappedBuffer& MappedBuffer::operator=(MappedBuffer&& other) noexcept {
 void MappedBuffer::reserve(std::size_t bytes) {
     if (bytes <= capacity_)
         return;
-    // A new mapping and a copy rather than mremap(), which moves pages
-    // behind the back of tools that track memory by its mappings (the
-    // thread sanitizer would take the moved bytes for another thread's).
+    // A new mapping and a copy rather than growPages(), which on Linux
+    // (mremap) moves pages behind the back of tools that track memory by
+    // its mappings (the thread sanitizer would take the moved bytes for
+    // another thread's).
     // A result's buffers are reserved at about their final size, so growth
     // is rare.
     const std::size_t wanted = wholePages(bytes);
-    void* mapped =
-        mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
+    void* mapped = platform::mapPages(wanted);
+    if (!mapped)
         throw std::bad_alloc();
-    if (wanted >= hugePage)
-        madvise(mapped, wanted, MADV_HUGEPAGE);
+    if (wanted >= platform::LargePageBytes)
+        platform::adviseLargePages(mapped, wanted);
     if (data_) {
         std::memcpy(mapped, data_, size_);
-        munmap(data_, capacity_);
+        platform::unmapPages(data_, capacity_);
     }
     data_ = static_cast<char*>(mapped);
     capacity_ = wanted;
@@ -78,13 +71,13 @@ void MappedBuffer::shrinkToFit() {
     if (!data_)
         return;
     if (size_ == 0) {
-        munmap(data_, capacity_);
+        platform::unmapPages(data_, capacity_);
         data_ = nullptr;
         capacity_ = 0;
         return;
     }
     const std::size_t kept = wholePages(size_);
-    if (kept < capacity_ && munmap(data_ + kept, capacity_ - kept) == 0)
+    if (kept < capacity_ && platform::trimPages(data_, capacity_, kept))
         capacity_ = kept;
 }
 

@@ -5,8 +5,9 @@
 // giving back the pages past its use. A mapping of 2 MiB or more is offered
 // transparent huge pages: it faults in 2 MiB at a time instead of 4 KiB
 // (each fault costs about 10 µs on some virtual machines), where the system
-// grants them on request. For the large buffers of result rows: a mapping
-// costs at least a page and a system call.
+// grants them on request (PageMemory.h: Windows decommits the pages past
+// its use and has no such pages). For the large buffers of result rows: a
+// mapping costs at least a page and a system call.
 // Thread: any, one at a time (a plain value; movable, not copyable).
 #include <cstddef>
 

@@ -1,38 +1,13 @@
 #include "MemoryBudget.h"
 
+#include "SystemMemory.h"
+
 #include <algorithm>
-#include <cstdint>
-#include <fstream>
-#include <string>
-#include <unistd.h>
 
 namespace tarnwick::oracle::ui {
 
-namespace {
-
-// A "Name:   123 kB" line of /proc/meminfo in bytes, or 0.
-std::size_t meminfoBytes(const std::string& name) {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::uint64_t kb = 0;
-    std::string unit;
-    while (meminfo >> key >> kb) {
-        std::getline(meminfo, unit);
-        if (key == name + ":")
-            return static_cast<std::size_t>(kb * 1024);
-    }
-    return 0;
-}
-
-} // namespace
-
 std::size_t defaultMemoryBudget() {
-    auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    auto physical = static_cast<std::size_t>(sysconf(_SC_PHYS_PAGES)) * page;
-    std::size_t available = meminfoBytes("MemAvailable");
-    if (available == 0) // an old kernel: free memory, the smaller figure
-        available = static_cast<std::size_t>(sysconf(_SC_AVPHYS_PAGES)) * page;
-    return std::min(physical / 2, available);
+    return std::min(platform::physicalMemory() / 2, platform::availableMemory());
 }
 
 } // namespace tarnwick::oracle::ui

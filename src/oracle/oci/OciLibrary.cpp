@@ -1,23 +1,18 @@
 #include "OciLibrary.h"
 
 #include "Cp932.h"
+#include "Cp932Utf8.h"
 #include "DatabaseError.h"
-
-#include <cstdlib>
-#include <dlfcn.h>
-#include <sys/stat.h>
+#include "Environment.h"
+#include "OracleClient.h"
+#include "SharedLibrary.h"
 
 namespace tarnwick::oracle::oci {
 
 namespace {
 
-constexpr const char* Names[] = {
-    "libclntsh.so",      "libclntsh.so.23.1", "libclntsh.so.21.1", "libclntsh.so.19.1",
-    "libclntsh.so.18.1", "libclntsh.so.12.1", "libclntsh.so.11.1",
-};
-
 template <typename Fn> bool bind(void* handle, const char* name, Fn& slot, std::string& missing) {
-    slot = reinterpret_cast<Fn>(dlsym(handle, name));
+    slot = reinterpret_cast<Fn>(platform::librarySymbol(handle, name));
     if (!slot)
         missing = name;
     return slot != nullptr;
@@ -47,46 +42,23 @@ std::string bindAll(void* h, OciLibrary& l) {
     return m;
 }
 
-// Why a path must not reach the loader, or empty: the loader opens what it
-// is given and waits on a FIFO for a writer that never comes.
-std::string notARegularFile(const std::string& name) {
-    struct stat st {};
-    if (name.find('/') == std::string::npos || stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode))
-        return {};
-    const char* kind = S_ISFIFO(st.st_mode)   ? "FIFO"
-                       : S_ISDIR(st.st_mode)  ? "ディレクトリ"
-                       : S_ISSOCK(st.st_mode) ? "ソケット"
-                       : S_ISCHR(st.st_mode)  ? "キャラクタデバイス"
-                       : S_ISBLK(st.st_mode)  ? "ブロックデバイス"
-                                              : "特殊ファイル";
-    return std::string("通常のファイルではないため読み込みません (") + kind + ")";
-}
-
 } // namespace
 
 std::vector<std::string> candidateNames(const char* libraryVariable, const char* oracleHome) {
     if (libraryVariable && *libraryVariable)
         return {libraryVariable};
-    std::vector<std::string> names(std::begin(Names), std::end(Names));
-    if (oracleHome && *oracleHome) {
-        std::string lib = std::string(oracleHome) + "/lib/";
-        for (const char* name : Names)
-            names.push_back(lib + name);
-    }
-    return names;
+    return platform::oracleClientNames(oracleHome ? oracleHome : "");
 }
 
 std::shared_ptr<const OciLibrary> load(const std::vector<std::string>& candidates) {
+    // The names and the loader's words are the system's text (UTF-8 on
+    // Windows and on a Linux desktop); the message is CP932.
     std::string reasons;
     for (const std::string& name : candidates) {
-        if (std::string refused = notARegularFile(name); !refused.empty()) {
-            reasons += "\n  " + name + ": " + refused;
-            continue;
-        }
-        void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        std::string reason;
+        void* handle = platform::loadLibrary(name, reason);
         if (!handle) {
-            const char* reason = dlerror();
-            reasons += "\n  " + name + ": " + (reason ? reason : "dlopen");
+            reasons += "\n  " + cp932::toCp932(name + ": " + reason);
             continue;
         }
         auto library = std::make_shared<OciLibrary>();
@@ -94,21 +66,18 @@ std::shared_ptr<const OciLibrary> load(const std::vector<std::string>& candidate
         const std::string missing = bindAll(handle, *library);
         if (missing.empty())
             return library;
-        reasons += "\n  " + name + ": " + missing + cp932::encode(u" がありません");
-        dlclose(handle);
+        reasons += "\n  " + cp932::toCp932(name) + ": " + missing + cp932::encode(u" がありません");
+        platform::unloadLibrary(handle);
     }
-    throw DatabaseError(
-        cp932::encode(u"Oracleクライアントライブラリ (libclntsh) を読み込めません。Oracle "
-                      u"Instant Client (Basic または Basic Light) と libaio をインストールし、"
-                      u"そのディレクトリをローダーに登録するか (ldconfig、LD_LIBRARY_PATH)、"
-                      u"ORACLE_HOME を設定してください (最近の Basic Light は JA16SJISTILDE を"
-                      u"含みます。含まないクライアントでは AL32UTF8 で接続します。libaio は "
-                      u"Debian 12 では libaio1 です)。\n試したライブラリ:") +
-        reasons);
+    throw DatabaseError(cp932::encode(platform::oracleClientAdvice()) +
+                        cp932::encode(u"\n試したライブラリ:") + reasons);
 }
 
 std::shared_ptr<const OciLibrary> loadFromEnvironment() {
-    return load(candidateNames(std::getenv(LibraryVariable), std::getenv("ORACLE_HOME")));
+    const auto library = platform::environmentVariable(LibraryVariable);
+    const auto home = platform::environmentVariable("ORACLE_HOME");
+    return load(
+        candidateNames(library ? library->c_str() : nullptr, home ? home->c_str() : nullptr));
 }
 
 } // namespace tarnwick::oracle::oci

@@ -1,19 +1,19 @@
 #pragma once
-// The Oracle client library loaded at run time with dlopen, and the table of
-// the functions the engine calls in it.
+// The Oracle client library loaded at run time (SharedLibrary.h), and the
+// table of the functions the engine calls in it.
 //
 // candidateNames() lists what load() tries, in order: the file named by the
 // environment variable TARNWICK_OCI_LIBRARY when set (the tests point it at
-// the in-tree test double), else libclntsh.so, its versioned names from the
-// newest down, then the same names under $ORACLE_HOME/lib. load() takes the
-// first that opens and has every function (a path naming anything but a
-// regular file, such as a FIFO, is passed over unopened); when none does it
-// throws
-// DatabaseError with the names tried, the loader's reasons and what to
-// install.
+// the in-tree test double), else the system's names for the client
+// (OracleClient.h: libclntsh.so and its versioned names, then under
+// $ORACLE_HOME/lib, on Linux; oci.dll, then %ORACLE_HOME%\bin\oci.dll, on
+// Windows). load() takes the first that opens and has every function (a
+// path naming anything but a regular file, such as a FIFO, is passed over
+// unopened); when none does it throws DatabaseError with what to install,
+// the names tried and the loader's reason for each.
 //
-// The library is opened with RTLD_NODELETE and never unloaded: the Oracle
-// client starts threads and exit handlers that must outlive any connection.
+// The library is never unloaded: the Oracle client starts threads and exit
+// handlers that must outlive any connection.
 // Thread: load() from any thread; a loaded table is read-only.
 #include "OciApi.h"
 
@@ -61,7 +61,7 @@ std::vector<std::string> candidateNames(const char* libraryVariable, const char*
 // The first candidate that loads with every function.
 std::shared_ptr<const OciLibrary> load(const std::vector<std::string>& candidates);
 
-// load(candidateNames(getenv(...), getenv("ORACLE_HOME"))).
+// load(candidateNames()) with the values of the two variables.
 std::shared_ptr<const OciLibrary> loadFromEnvironment();
 
 } // namespace tarnwick::oracle::oci

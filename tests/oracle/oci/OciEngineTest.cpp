@@ -1,20 +1,25 @@
 // The Oracle engine against the test double of the client library, loaded
-// through the engine's own dlopen path.
+// through the engine's own loading path.
 #include "OciEngine.h"
+#include "Cp932.h"
 #include "EngineChoice.h"
+#include "Environment.h"
 #include "OciDouble.h"
 #include "OciLibrary.h"
+#include "OracleClient.h"
 #include "TextEncodingUtf8.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
+#include <random>
 #include <thread>
+#if !defined(_WIN32)
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace tarnwick::oracle;
 namespace dbl = ocidouble;
@@ -28,10 +33,10 @@ namespace {
 class OciEngine : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv(LibraryVariable, TARNWICK_OCI_DOUBLE, 1);
+        tarnwick::platform::setEnvironmentVariable(LibraryVariable, TARNWICK_OCI_DOUBLE);
         dbl::reset();
     }
-    void TearDown() override { unsetenv(LibraryVariable); }
+    void TearDown() override { tarnwick::platform::unsetEnvironmentVariable(LibraryVariable); }
 
     static std::unique_ptr<EngineConnection> connect(const std::string& logon = "scott/tiger") {
         return oci::open("dbhost:1521/ORCLPDB1", logon);
@@ -595,46 +600,65 @@ TEST_F(OciEngine, EngineChoiceSendsOtherConnectStringsHere) {
 }
 
 TEST(OciLibraryMissing, LogonSaysWhatWasTriedAndWhatToInstall) {
-    unsetenv(LibraryVariable);
-    setenv("ORACLE_HOME", "/nonexistent/oracle", 1);
+    using namespace tarnwick::platform;
+    unsetEnvironmentVariable(LibraryVariable);
+    setEnvironmentVariable("ORACLE_HOME", "/nonexistent/oracle");
     try {
         oci::open("dbhost:1521/ORCLPDB1", "scott/tiger");
         FAIL() << "a client library was found";
     } catch (const DatabaseError& e) {
         const std::string text = e.what();
-        for (const char* expected :
-             {"libclntsh.so:", "libclntsh.so.23.1:", "libclntsh.so.11.1:",
-              "/nonexistent/oracle/lib/libclntsh.so.19.1:", "cannot open shared object file",
-              "Instant Client", "Basic Light", "JA16SJISTILDE", "AL32UTF8", "libaio1"})
+        EXPECT_TRUE(text.starts_with(tarnwick::cp932::encode(oracleClientAdvice()))) << text;
+        for (const char* expected : {"Instant Client", "Basic Light", "JA16SJISTILDE", "AL32UTF8"})
             EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+        // Each name tried, on a line of its own with the loader's reason.
+        const std::vector<std::string> names = oracleClientNames("/nonexistent/oracle");
+        ASSERT_EQ(names.size() % 2, 0u);
+        EXPECT_EQ(names.back().find("/nonexistent/oracle"), 0u);
+        for (const std::string& name : names) {
+            const size_t at = text.find("\n  " + name + ": ");
+            ASSERT_NE(at, std::string::npos) << name << "\n" << text;
+            EXPECT_GT(text.find('\n', at + 1), at + name.size() + 6) << name << ": no reason";
+        }
         EXPECT_EQ(text.find("tiger"), std::string::npos);
     }
-    unsetenv("ORACLE_HOME");
+    unsetEnvironmentVariable("ORACLE_HOME");
 }
 
 TEST(OciLibraryMissing, OnlyRegularFilesAreOpened) {
     // A FIFO would block the loader's open until a writer comes: for ever.
-    std::string dir = (std::filesystem::temp_directory_path() / "tarnwick-oci-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    std::filesystem::create_directories(dir + "/home/lib");
-    ASSERT_EQ(mkfifo((dir + "/fifo.so").c_str(), 0600), 0);
-    ASSERT_EQ(mkfifo((dir + "/home/lib/libclntsh.so").c_str(), 0600), 0);
-    std::filesystem::create_directories(dir + "/home/lib/libclntsh.so.23.1");
+    using namespace tarnwick::platform;
+    const std::string dir = (std::filesystem::temp_directory_path() /
+                             ("tarnwick-oci-" + std::to_string(std::random_device()())))
+                                .string();
+    const std::string home = dir + "/home";
+    const std::vector<std::string> names = oracleClientNames(home);
+    // The last name under ORACLE_HOME, and a library named outright, are
+    // folders.
+    std::filesystem::create_directories(names.back());
+    std::filesystem::create_directories(dir + "/folder.so");
     struct Case {
-        const char* library;
-        std::string home;
-        const char* refused;
+        std::string library;
+        std::string refused;
     };
-    for (const Case& c : {Case{"fifo.so", "", "fifo.so: "},
-                          Case{nullptr, dir + "/home", "/home/lib/libclntsh.so: "},
-                          Case{nullptr, dir + "/home", "/home/lib/libclntsh.so.23.1: "}}) {
+    std::vector<Case> cases{{dir + "/folder.so", "folder.so: "},
+                            {"", names.back().substr(dir.size()) + ": "}};
+#if !defined(_WIN32) // Windows has no FIFO in the file system
+    ASSERT_EQ(mkfifo((dir + "/fifo.so").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((home + "/lib/libclntsh.so").c_str(), 0600), 0);
+    cases.push_back({dir + "/fifo.so", "fifo.so: "});
+    cases.push_back({"", "/home/lib/libclntsh.so: "});
+#endif
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
-        if (c.library)
-            setenv(LibraryVariable, (dir + "/" + c.library).c_str(), 1);
+        if (!c.library.empty())
+            setEnvironmentVariable(LibraryVariable, c.library);
         else
-            unsetenv(LibraryVariable);
-        setenv("ORACLE_HOME", c.home.c_str(), 1);
+            unsetEnvironmentVariable(LibraryVariable);
+        setEnvironmentVariable("ORACLE_HOME", home);
+#if !defined(_WIN32)
         alarm(30); // a hang ends the test program instead of waiting for ever
+#endif
         try {
             oci::open("dbhost:1521/ORCLPDB1", "scott/tiger");
             ADD_FAILURE() << "a client library was found";
@@ -642,13 +666,16 @@ TEST(OciLibraryMissing, OnlyRegularFilesAreOpened) {
             const std::string text = e.what();
             size_t at = text.find(c.refused);
             ASSERT_NE(at, std::string::npos) << text;
-            EXPECT_TRUE(text.substr(at + std::strlen(c.refused)).starts_with("通常のファイル"))
+            EXPECT_TRUE(text.substr(at + c.refused.size())
+                            .starts_with(tarnwick::cp932::encode(u"通常のファイル")))
                 << text;
         }
+#if !defined(_WIN32)
         alarm(0);
+#endif
     }
-    unsetenv(LibraryVariable);
-    unsetenv("ORACLE_HOME");
+    unsetEnvironmentVariable(LibraryVariable);
+    unsetEnvironmentVariable("ORACLE_HOME");
     std::filesystem::remove_all(dir);
 }
 

@@ -2,6 +2,7 @@
 // call or none, locks between two sessions, a connection that drops or a
 // network that stops answering, warnings, and clients without the Japanese
 // character sets. Against the test double of the client library.
+#include "Environment.h"
 #include "OciContext.h"
 #include "OciDouble.h"
 #include "OciEngine.h"
@@ -24,12 +25,12 @@ namespace {
 class OciSession : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv(LibraryVariable, TARNWICK_OCI_DOUBLE, 1);
+        tarnwick::platform::setEnvironmentVariable(LibraryVariable, TARNWICK_OCI_DOUBLE);
         dbl::reset();
     }
     void TearDown() override {
         dbl::restoreNetwork();
-        unsetenv(LibraryVariable);
+        tarnwick::platform::unsetEnvironmentVariable(LibraryVariable);
     }
 
     static std::unique_ptr<EngineConnection> connect() {

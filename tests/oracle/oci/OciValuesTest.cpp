@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tarnwick::oracle;
 using namespace tarnwick::oracle::oci;
 
@@ -107,16 +109,23 @@ TEST(OciValues, ForUpdateOutsideLiteralsAndComments) {
 }
 
 TEST(OciLibraryNames, SearchOrder) {
+    EXPECT_EQ(candidateNames("/x/double.so", "/opt/oracle"),
+              std::vector<std::string>{"/x/double.so"});
+    // The system's names alone, then the same under ORACLE_HOME.
     const auto plain = candidateNames(nullptr, nullptr);
+    const auto withHome = candidateNames("", "/opt/oracle");
+    ASSERT_EQ(withHome.size(), 2 * plain.size());
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), withHome.begin()));
+#if defined(_WIN32)
+    EXPECT_EQ(plain, std::vector<std::string>{"oci.dll"});
+    EXPECT_EQ(withHome[1], "/opt/oracle\\bin\\oci.dll");
+#else
     ASSERT_EQ(plain.size(), 7u);
     EXPECT_EQ(plain.front(), "libclntsh.so");
     EXPECT_EQ(plain[1], "libclntsh.so.23.1");
     EXPECT_EQ(plain.back(), "libclntsh.so.11.1");
-    const auto withHome = candidateNames("", "/opt/oracle");
-    ASSERT_EQ(withHome.size(), 14u);
     EXPECT_EQ(withHome[7], "/opt/oracle/lib/libclntsh.so");
-    EXPECT_EQ(candidateNames("/x/double.so", "/opt/oracle"),
-              std::vector<std::string>{"/x/double.so"});
+#endif
 }
 
 } // namespace

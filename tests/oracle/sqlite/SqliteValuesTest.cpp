@@ -1,5 +1,6 @@
 // Result sets on the SQLite engine: type codes, values, the Oracle functions,
 // and RecordCount with reading going on from the first row.
+#include "Environment.h"
 #include "ScratchDatabase.h"
 #include "SqliteConnection.h"
 #include "SqliteEngine.h"
@@ -19,15 +20,14 @@ namespace {
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
+        old_ = tarnwick::platform::environmentVariable(name);
+        tarnwick::platform::setEnvironmentVariable(name, value);
     }
     ~ScopedEnv() {
         if (old_)
-            setenv(name_, old_->c_str(), 1);
+            tarnwick::platform::setEnvironmentVariable(name_, *old_);
         else
-            unsetenv(name_);
+            tarnwick::platform::unsetEnvironmentVariable(name_);
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -4,12 +4,11 @@
 #include "FetchModel.h"
 #include "FetchRowsBuilder.h"
 #include "RowHeader.h"
+#include "SystemMemory.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
-#include <fstream>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarnwick::oracle;
@@ -19,14 +18,6 @@ namespace {
 
 constexpr int rowCount = 100;
 constexpr int columnCount = 4;
-
-// Resident memory of this process in bytes.
-std::size_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
 
 struct Rect {
     int top, left, bottom, right;
@@ -248,7 +239,7 @@ private slots:
     // key away.
     void millionsOfRowsCostNothingPerRow() {
         constexpr int huge = 50'000'000;
-        const std::size_t before = residentBytes();
+        const std::size_t before = tarnwick::platform::residentMemory();
         QElapsedTimer timer;
         timer.start();
         model->setRowCount(huge);
@@ -256,7 +247,8 @@ private slots:
         grid->viewport()->repaint();
         grid->rowHeader()->repaint();
         const qint64 elapsed = timer.elapsed();
-        const std::size_t grown = residentBytes() - std::min(before, residentBytes());
+        const std::size_t after = tarnwick::platform::residentMemory();
+        const std::size_t grown = after - std::min(before, after);
         // A header section a row would be 400 MB and seconds.
         QVERIFY2(grown < 16u << 20, qPrintable(QString::number(grown >> 20) + u" MB"_s));
         QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed) + u" ms"_s));

@@ -2,6 +2,7 @@
 
 #include "Calendar.h"
 #include "Cp932Bytes.h"
+#include "LocalTime.h"
 
 #include <array>
 #include <cstdio>
@@ -441,9 +442,7 @@ DateTime parseDate(std::string_view text, std::string_view model) {
 }
 
 DateTime now() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = platform::localTime(std::time(nullptr));
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 

@@ -1,6 +1,7 @@
 // The data dictionary views on the SQLite engine, read with the queries the
 // table layout and history windows send, written as an Oracle server would
 // also accept them.
+#include "Environment.h"
 #include "ScratchDatabase.h"
 #include "SqlArea.h"
 #include "SqliteEngine.h"
@@ -160,7 +161,7 @@ TEST_F(SqliteDictionary, HistoryStaysInMemoryWhenItsDirectoryCannotBeWritten) {
     // A file where the data directory should be: nothing can be created.
     std::string blocked = scratch.dir() + "/blocked";
     scratch.exec("CREATE TABLE IF NOT EXISTS BLOCK(A)", "blocked");
-    setenv("XDG_DATA_HOME", blocked.c_str(), 1);
+    tarnwick::platform::setEnvironmentVariable("XDG_DATA_HOME", blocked);
     std::vector<std::string> notices;
     sqlite::SqlArea::setNoticeHandler([&](const std::string& text) { notices.push_back(text); });
     db = sqlite::open(scratch.connectString(), "scott/tiger");

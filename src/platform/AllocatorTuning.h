@@ -22,6 +22,13 @@
 // without taking the heap's locks; a trim of the whole heap
 // (returnFreeMemory()) holds those locks for tens of milliseconds and would
 // stop every other thread's allocations meanwhile.
+//
+// Windows: the C runtime's heap (a Windows heap with its low-fragmentation
+// front end) has no such settings: blocks past about 512 KiB
+// are always mappings of their own, given back at free, so
+// tuneAllocatorForLargeTexts() does nothing there and large commands pay
+// their page faults; returnFreeMemory() is _heapmin(), which decommits the
+// heap's free pages (HeapCompact).
 // Thread: tuneAllocatorForLargeTexts() once at the start of main(), before
 // other threads start; returnFreeMemory() on any thread (measurements).
 namespace tarnwick {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -130,6 +131,11 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
 ChildResult runChildOn(const std::string& program, const std::vector<std::string>& args,
                        int stdinFd, const std::vector<std::string>& environment) {
     return waitForChild(spawnChild(program, args, stdinFd, environment));
+}
+
+void killThisProcess() {
+    ::kill(::getpid(), SIGKILL);
+    std::abort(); // not reached
 }
 
 } // namespace tarnwick::testing

@@ -1,0 +1,11 @@
+#include "LocalTime.h"
+
+namespace tarnwick::platform {
+
+std::tm localTime(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+} // namespace tarnwick::platform

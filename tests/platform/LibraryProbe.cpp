@@ -1,0 +1,4 @@
+// Loaded by the platform tests: a function to look up and call.
+extern "C" int tarnwickProbeAnswer() {
+    return 42;
+}
