@@ -7,10 +7,11 @@ namespace tarnwick::fonts {
 void registerSubstitutions() {
     // The Japanese name first (a Japanese Windows lists it so), then the
     // English one, then fonts every Japanese Windows or Debian desktop has.
-    QFont::insertSubstitutions(u"ＭＳ ゴシック"_s,
-                               {u"MS Gothic"_s, u"IPAGothic"_s, u"Yu Gothic"_s, u"Meiryo"_s});
-    QFont::insertSubstitutions(u"ＭＳ Ｐゴシック"_s, {u"MS PGothic"_s, u"IPAPGothic"_s,
-                                                      u"Yu Gothic UI"_s, u"Meiryo UI"_s});
+    QFont::insertSubstitutions(u"ＭＳ ゴシック"_s, QStringList{u"MS Gothic"_s, u"IPAGothic"_s,
+                                                               u"Yu Gothic"_s, u"Meiryo"_s});
+    QFont::insertSubstitutions(
+        u"ＭＳ Ｐゴシック"_s,
+        QStringList{u"MS PGothic"_s, u"IPAPGothic"_s, u"Yu Gothic UI"_s, u"Meiryo UI"_s});
 }
 
 QFont windowFont() {
