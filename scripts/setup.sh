@@ -19,8 +19,9 @@ packages=(
     libgtest-dev clang-format
     # the benchmark table is made with the sqlite3 command-line tool
     sqlite3
-    # the Debian package is made by CPack, which asks file(1) about the binaries
-    file
+    # the Debian package is made by CPack, which asks file(1) about the binaries;
+    # scripts/check-package.sh checks it with these
+    file lintian desktop-file-utils appstream
     # scripts/screenshot.sh: a virtual display, a window manager, a capture
     xvfb xauth openbox imagemagick
     # bench_exit talks to the X server itself

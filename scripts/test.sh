@@ -18,4 +18,20 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=ignore_noninstrumented_modules=1:second_deadlock_stack=1
 labels=()
 [ "$flavour" = tsan ] && labels=(-L worker)
-ctest --test-dir "$top/$dir" --output-on-failure -j 2 "${labels[@]}"
+# The files of the source tree as git sees them, build trees left out (an
+# ignored file counts too: a test must not write one either).
+tree_state() {
+    git -C "$top" status --porcelain=v1 --untracked-files=all --ignored=matching 2>/dev/null |
+        grep -Ev '^.. "?build[^/]*/' || true
+}
+before=$(tree_state)
+status=0
+ctest --test-dir "$top/$dir" --output-on-failure -j 2 "${labels[@]}" || status=$?
+# Tests write only in scratch folders: the tree is as the run found it.
+after=$(tree_state)
+if [ "$before" != "$after" ]; then
+    echo "The test run changed the source tree (git status before and after):" >&2
+    diff <(echo "$before") <(echo "$after") >&2 || true
+    status=1
+fi
+exit $status

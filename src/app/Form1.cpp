@@ -16,6 +16,7 @@
 #include "SharedState.h"
 #include "SqlColouring.h"
 #include "SqlEditor.h"
+#include "SqlFile.h"
 #include "StatementCommands.h"
 #include "SyntaxColouring.h"
 #include "TextEncoding.h"
@@ -347,6 +348,16 @@ void Form1::FormCreate() {
             state_.editBufferPath = *path;
             state_.editBufferBytes = std::move(*file);
         }
+    } else if (std::optional<std::string> sql = sqlfile::pathFromArguments(state_.arguments)) {
+        // A script is read in the set SQL*Plus would run it in, or the one
+        // its bytes show; it goes back in that set, all of it.
+        if (std::optional<std::string> file = filebytes::read(*sql)) {
+            encoding = detectEditBufferEncoding(std::getenv("NLS_LANG"), *file);
+            buffer = sqlfile::editorTextFromFile(*file);
+            state_.SqlFileMode = true;
+            state_.editBufferPath = *sql;
+            state_.editBufferBytes = std::move(*file);
+        }
     }
     editor_->setEncoding(encoding);
     encodingLabel_->setText(QString::fromUtf8(encoding.name()));
@@ -354,7 +365,7 @@ void Form1::FormCreate() {
     status_->setText(u"1桁 1行"_s);
     settings_.load(state_);
 
-    std::string key = state_.EditBufferMode == 1
+    std::string key = state_.EditBufferMode == 1 || state_.SqlFileMode
                           ? RecoveryStore::bufferKey(state_.editBufferPath)
                           : RecoveryStore::untitledKey(userplaces::workingDirectory());
     recovery_ = new RecoveryKeeper(*editor_, *bytes_, RecoveryStore(state_.recoveryFolder, key),
@@ -374,14 +385,24 @@ bool Form1::FormClose() {
     if (closed_)
         return true;
     // File operations report nothing, except a failed save of the edit
-    // buffer: SQL*Plus would read back the old statement without a word.
-    if (state_.EditBufferMode == 1) {
+    // buffer or of a .sql file: SQL*Plus would read back the old statement
+    // without a word, and a script's changes would be lost.
+    if (state_.EditBufferMode == 1 || state_.SqlFileMode) {
         // Lines the user did not edit go back as they were read.
-        if (std::error_code error = filebytes::write(
-                state_.editBufferPath, editbuffer::savedFile(bytes_->text(), state_.editBufferBytes,
-                                                             editor_->encoding()))) {
+        const std::string& original = state_.editBufferBytes;
+        std::string bytes =
+            state_.SqlFileMode
+                ? sqlfile::savedFile(bytes_->text(), original, editor_->encoding())
+                : editbuffer::savedFile(bytes_->text(), original, editor_->encoding());
+        // A script left as it was is not rewritten (its time stays); the
+        // edit buffer always is, as SQL*Plus expects.
+        bool unchanged = state_.SqlFileMode && bytes == original;
+        if (std::error_code error =
+                unchanged ? std::error_code() : filebytes::write(state_.editBufferPath, bytes)) {
             QString message =
-                u"編集バッファを保存できませんでした。ファイルは元の内容のままです。\n%1\n%2"_s.arg(
+                (state_.SqlFileMode ? u"ファイルを保存できませんでした。"_s
+                                    : u"編集バッファを保存できませんでした。"_s) +
+                u"ファイルは元の内容のままです。\n%1\n%2"_s.arg(
                     QFile::decodeName(state_.editBufferPath.c_str()), fileErrorText(error));
             if (terminating_) {
                 std::cerr << message.toStdString() << std::endl;

@@ -20,8 +20,12 @@ struct SharedState {
     std::string ConnectString = "DSN";
     int LogonChanged = 0;
     int EditBufferMode = 0;
+    // A .sql file named on the command line is open (written back as it is,
+    // without the edit buffer's "/" line).
+    bool SqlFileMode = false;
 
-    // Set when EditBufferMode becomes 1: the path and the bytes read from it.
+    // Set when EditBufferMode becomes 1 or SqlFileMode true: the path and
+    // the bytes read from it.
     std::string editBufferPath;
     std::string editBufferBytes;
     std::string settingsFileName = "Tarnwick.ini";

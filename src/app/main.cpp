@@ -16,6 +16,7 @@
 #include "UserPlaces.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <exception>
 #include <iostream>
@@ -23,6 +24,18 @@
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Every window's and dialog's icon, in each size built into the program.
+QIcon programIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(u":/icons/%1.png"_s.arg(size), QSize(size, size));
+    return icon;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     const std::vector<std::string> arguments = tarnwick::platform::commandArguments(argc, argv);
@@ -53,6 +66,7 @@ int main(int argc, char* argv[]) {
         QApplication::setApplicationName(u"Tarnwick"_s);
         // Ties the windows to the menu entry and its icon.
         QGuiApplication::setDesktopFileName(u"io.github.tarnwick.Tarnwick"_s);
+        QApplication::setWindowIcon(programIcon());
         tarnwick::fonts::registerSubstitutions();
         tarnwick::installJapaneseTranslations(app);
         // Message and input boxes too, not only the main window.

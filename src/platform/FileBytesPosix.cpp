@@ -204,8 +204,11 @@ std::error_code writeInPlace(const std::string& path, std::string_view bytes) {
     if (error) {
         // The old bytes go back over the blocks the file already had, which
         // succeeds where the new, longer text ran out of space.
-        if (!writeAllAt(fd.get(), old, 0))
-            ::ftruncate(fd.get(), static_cast<off_t>(old.size()));
+        if (!writeAllAt(fd.get(), old, 0)) {
+            // A failed cut leaves nothing more to try; the error reported is
+            // the one above.
+            [[maybe_unused]] int cut = ::ftruncate(fd.get(), static_cast<off_t>(old.size()));
+        }
         ::fsync(fd.get());
         return error;
     }

@@ -1,9 +1,10 @@
-// The editor shell's byte logic: CP932 codec, edit buffer rules, settings
-// words, text commands and the caret status text.
+// The editor shell's byte logic: CP932 codec, edit buffer and .sql file
+// rules, settings words, text commands and the caret status text.
 #include "CaretStatus.h"
 #include "Cp932.h"
 #include "EditBuffer.h"
 #include "Settings.h"
+#include "SqlFile.h"
 #include "TextCommands.h"
 
 #include <cstdint>
@@ -168,6 +169,56 @@ TEST(EditBuffer, OnlyASingleArgumentNamingTheBuffer) {
     EXPECT_FALSE(editbuffer::pathFromArguments(Args{"query.sql"}));
     EXPECT_FALSE(editbuffer::pathFromArguments(Args{"afiedt.buf", "afiedt.buf"}));
     EXPECT_FALSE(editbuffer::pathFromArguments(Args{}));
+}
+
+TEST(SqlFile, OnlyASingleArgumentEndingInSql) {
+    using Args = std::vector<std::string>;
+    EXPECT_EQ(sqlfile::pathFromArguments(Args{"/home/u/query.sql"}), "/home/u/query.sql");
+    EXPECT_EQ(sqlfile::pathFromArguments(Args{"REPORT.SQL"}), "REPORT.SQL");
+    EXPECT_FALSE(sqlfile::pathFromArguments(Args{"/tmp/afiedt.buf"}));
+    EXPECT_FALSE(sqlfile::pathFromArguments(Args{"afiedt.buf.sql"})); // the edit buffer's
+    EXPECT_FALSE(sqlfile::pathFromArguments(Args{"query.sql.txt"}));
+    EXPECT_FALSE(sqlfile::pathFromArguments(Args{"/home/u/.sql"}));
+    EXPECT_FALSE(sqlfile::pathFromArguments(Args{"dir.sql/"}));
+    EXPECT_FALSE(sqlfile::pathFromArguments(Args{"a.sql", "b.sql"}));
+    EXPECT_FALSE(sqlfile::pathFromArguments(Args{}));
+}
+
+class SqlFileSave : public testing::TestWithParam<SaveCase> {};
+
+// A script read and saved without an edit goes back byte for byte: its "/"
+// line, its last line without a line end, a 0x1A and what follows it.
+TEST_P(SqlFileSave, UneditedFileIsWrittenAsRead) {
+    const SaveCase& c = GetParam();
+    EXPECT_EQ(sqlfile::savedFile(sqlfile::editorTextFromFile(c.file), c.file, TextEncoding(c.set)),
+              c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SqlFileSave,
+    testing::Values(
+        SaveCase{"sjis_crlf_slash_line", K::ShiftJis,
+                 "select '\x87\x90\xED\x40'\r\nfrom dual\r\n/\r\n",
+                 "select '\x87\x90\xED\x40'\r\nfrom dual\r\n/\r\n"},
+        SaveCase{"lf_no_last_line_end", K::Utf8, "select 1\nfrom dual", "select 1\nfrom dual"},
+        SaveCase{"slash_line_without_line_end", K::ShiftJis, "select 1\r\n/", "select 1\r\n/"},
+        SaveCase{"mixed_line_ends", K::EucJp, "a\r\nb\nc\n", "a\r\nb\nc\n"},
+        SaveCase{"end_mark_kept", K::ShiftJis,
+                 "a\r\n\x1A"
+                 "b",
+                 "a\r\n\x1A"
+                 "b"},
+        SaveCase{"empty", K::ShiftJis, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqlFile, LineEndsBecomeTheEditorsAndEditedLinesTakeTheFiles) {
+    EXPECT_EQ(sqlfile::editorTextFromFile("a\nb\r\nc\rd\n/\n"), "a\r\nb\r\nc\r\nd\r\n/\r\n");
+    TextEncoding sjis = TextEncoding::shiftJis();
+    const std::string file = "select '\x87\x90'\nfrom dual\n/\n";
+    // Nothing is added or removed at the end; the untouched NEC code stays.
+    EXPECT_EQ(sqlfile::savedFile("select '\x81\xE0'\r\nfrom t\r\n/\r\n", file, sjis),
+              "select '\x87\x90'\nfrom t\n/\n");
+    EXPECT_EQ(sqlfile::savedFile("select 2", file, sjis), "select 2");
 }
 
 TEST(SettingsWords, ReadByWordsNotLines) {

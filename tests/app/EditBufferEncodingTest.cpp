@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -18,7 +19,7 @@ using tarnwick::test::Form1Harness;
 class EditBufferEncodingTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { qputenv("XDG_DATA_HOME", QDir::currentPath().toUtf8() + "/data"); }
+    void init() { qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_.path())); }
     void cleanup() { qunsetenv("NLS_LANG"); }
     void readsShowsAndWritesBack_data();
     void readsShowsAndWritesBack();
@@ -26,6 +27,11 @@ private slots:
     void errorPositionAfterMultiByteTextInUtf8_data();
     void errorPositionAfterMultiByteTextInUtf8();
     void charactersBeyondShiftJisRoundTripThroughTheDatabaseInUtf8();
+
+private:
+    // The engine's statement history, away from the working directory (a
+    // run started in the source tree once left history files in it).
+    QTemporaryDir dataHome_;
 };
 
 namespace {

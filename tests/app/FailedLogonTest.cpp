@@ -6,6 +6,8 @@
 #include "OciDouble.h"
 #include "OciLibrary.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -46,13 +48,18 @@ class FailedLogonTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        qputenv("XDG_DATA_HOME", QDir::currentPath().toUtf8() + "/data");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_.path()));
         qputenv(tarnwick::oracle::oci::LibraryVariable, TARNWICK_OCI_DOUBLE);
         dbl::reset();
     }
     void cleanup() { dbl::reset(); }
     void everyCommandFailsAgainThenConnects_data();
     void everyCommandFailsAgainThenConnects();
+
+private:
+    // The engine's statement history, away from the working directory (a
+    // run started in the source tree once left history files in it).
+    QTemporaryDir dataHome_;
 };
 
 void FailedLogonTest::everyCommandFailsAgainThenConnects_data() {

@@ -7,7 +7,9 @@
 #include "Form3.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -17,9 +19,14 @@ using tarnwick::test::Form1Harness;
 class Form1DatabaseTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { qputenv("XDG_DATA_HOME", QDir::currentPath().toUtf8() + "/data"); }
+    void init() { qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_.path())); }
     void buttonsRunTheDatabaseCommands();
     void closingDuringAFillStopsItAndEndsTheProgramsWindows();
+
+private:
+    // The engine's statement history, away from the working directory (a
+    // run started in the source tree once left history files in it).
+    QTemporaryDir dataHome_;
 };
 
 namespace {

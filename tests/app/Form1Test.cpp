@@ -92,6 +92,8 @@ private slots:
     void otherArgumentsLeaveFilesAlone();
     void onlyRegularBufferIsLoaded();
     void failedBufferSaveIsReported();
+    void sqlFileIsWrittenBackAsItIs_data();
+    void sqlFileIsWrittenBackAsItIs();
     void errorInCommandIsReported();
 };
 
@@ -644,6 +646,71 @@ void Form1Test::failedBufferSaveIsReported() {
         QCOMPARE(readFile(h.path(u"Tarnwick.ini"_s)),
                  QByteArray("[Environment]\r\nUID\r\nDSN\r\nwStrSQL\r\n"));
     }
+    // A .sql file says so in its own words; one left unedited is not
+    // written at all, so its vanished folder goes unnoticed.
+    for (bool edit : {true, false}) {
+        Form1Harness h;
+        QVERIFY(QDir().mkpath(h.path(u"gone"_s)));
+        QString script = h.path(u"gone/q.sql"_s);
+        writeFile(script, "select 1\r\n");
+        tarnwick::Form1& form = h.start({script.toStdString()});
+        QVERIFY(QDir(h.path(u"gone"_s)).removeRecursively());
+        if (edit)
+            h.setText("select 2");
+        h.dialogs.yesNoAnswers.enqueue(false);
+        form.close();
+        QVERIFY(!form.isVisible());
+        QCOMPARE(h.dialogs.questions.size(), edit ? 1 : 0);
+        if (edit) {
+            QVERIFY(h.dialogs.questions[0].text.startsWith(
+                u"ファイルを保存できませんでした。ファイルは元の内容のままです。"_s));
+            QVERIFY(h.dialogs.questions[0].text.contains(script));
+        }
+        QCOMPARE(form.exitStatus(), edit ? 1 : 0);
+    }
+}
+
+// A .sql file opened from the file manager: read in its own set and line
+// ends, written back whole, its "/" line neither added nor removed, the
+// bytes of every line not edited as they were.
+void Form1Test::sqlFileIsWrittenBackAsItIs_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("line");   // the line replaced (empty: no edit)
+    QTest::addColumn<QByteArray>("edited"); // its new text
+    QTest::addColumn<QByteArray>("written");
+    // Shift-JIS, CR LF, the NEC and IBM codes of two characters, no last line end.
+    const QByteArray sjis("-- \x87\x90\xED\x40\r\nselect '\x93\xfa'\r\nfrom dual\r\n/\r\nexit");
+    QTest::newRow("sjis crlf, unedited") << sjis << QByteArray() << QByteArray() << sjis;
+    QTest::newRow("sjis crlf, one line edited")
+        << sjis << QByteArray("from dual") << QByteArray("from t")
+        << QByteArray("-- \x87\x90\xED\x40\r\nselect '\x93\xfa'\r\nfrom t\r\n/\r\nexit");
+    QTest::newRow("utf-8 lf, slash line last")
+        << QByteArray("select '\xE6\x97\xA5'\nfrom dual\n/\n")
+        << QByteArray("select '\xE6\x97\xA5'") << QByteArray("select 1")
+        << QByteArray("select 1\nfrom dual\n/\n");
+}
+
+void Form1Test::sqlFileIsWrittenBackAsItIs() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, edited);
+    QFETCH(QByteArray, written);
+    Form1Harness h;
+    QString script = h.path(u"report.SQL"_s);
+    writeFile(script, file);
+    tarnwick::Form1& form = h.start({script.toStdString()});
+    QVERIFY(h.state.SqlFileMode);
+    QCOMPARE(h.state.EditBufferMode, 0);
+    if (!line.isEmpty()) {
+        std::string text = h.text();
+        size_t at = text.find(line.toStdString());
+        QVERIFY(at != std::string::npos);
+        h.setText(text.replace(at, line.size(), edited.toStdString()));
+    }
+    form.close();
+    QVERIFY(!form.isVisible());
+    QCOMPARE(readFile(script), written);
+    QVERIFY(h.dialogs.questions.isEmpty());
 }
 
 void Form1Test::errorInCommandIsReported() {
