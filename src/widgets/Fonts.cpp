@@ -1,5 +1,7 @@
 #include "Fonts.h"
 
+#include <QStringList>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarnwick::fonts {
