@@ -1,5 +1,5 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (posix threads).
-# The libraries Debian ships no mingw build of (Qt, GMP, SQLite, QtKeychain)
+# The libraries Debian ships no mingw build of (Qt, GMP, SQLite)
 # are looked for in TARNWICK_WIN_SYSROOT (scripts/windows/toolchain.sh builds
 # them there); tests run under Wine as the cross-compiling emulator.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -18,7 +18,7 @@ if(NOT DEFINED TARNWICK_WIN_SYSROOT)
     set(TARNWICK_WIN_SYSROOT $ENV{HOME}/.cache/tarnwick/win64/sysroot)
   endif()
 endif()
-set(TARNWICK_WIN_SYSROOT ${TARNWICK_WIN_SYSROOT} CACHE PATH "mingw builds of Qt, GMP, SQLite, QtKeychain")
+set(TARNWICK_WIN_SYSROOT ${TARNWICK_WIN_SYSROOT} CACHE PATH "mingw builds of Qt, GMP, SQLite")
 # Passed on to try_compile projects, which read the toolchain file again.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TARNWICK_WIN_SYSROOT)
 

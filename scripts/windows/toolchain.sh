@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds, once, what the Windows build links and Debian ships no mingw build
-# of: Qt (Core, Gui, Widgets, Test, the Windows platform plugin), GMP, SQLite
-# and QtKeychain, each from Debian's own source package of the version this
+# of: Qt (Core, Gui, Widgets, Test, the Windows platform plugin), GMP and
+# SQLite, each from Debian's own source package of the version this
 # machine's development packages have. Sources come through a private apt
 # configuration with deb-src entries (the system's apt setup is not touched);
 # everything is built and installed under the cache folder, outside the work
@@ -86,8 +86,7 @@ mark_step() { printf '%s' "$2" >"$cache/stamps/$1"; }
 qt_ver=$(host_version qt6-base-dev)
 gmp_ver=$(host_version libgmp-dev)
 sqlite_ver=$(host_version libsqlite3-dev)
-keychain_ver=$(host_version qtkeychain-qt6-dev)
-for v in qt_ver gmp_ver sqlite_ver keychain_ver; do
+for v in qt_ver gmp_ver sqlite_ver; do
     [[ -n ${!v} ]] || { echo "host package for $v is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -168,27 +167,11 @@ build_qt() {
     mark_step qt "$qt_ver"
 }
 
-build_keychain() {
-    done_step keychain "$keychain_ver" && return
-    local src; src=$(fetch qtkeychain "$keychain_ver")
-    say "QtKeychain $keychain_ver for $host"
-    rm -rf "$cache/build/keychain" && mkdir -p "$cache/build/keychain"
-    (cd "$cache/build/keychain" &&
-        cmake -S "$src" -B . -G Ninja -DCMAKE_TOOLCHAIN_FILE="$(deps_toolchain)" \
-            -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" -DCMAKE_PREFIX_PATH="$sysroot/qt6" \
-            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sysroot" -DBUILD_WITH_QT6=ON \
-            -DBUILD_SHARED_LIBS=OFF -DBUILD_TRANSLATIONS=OFF -DBUILD_TEST_APPLICATION=OFF \
-            >configure.log 2>&1 &&
-        cmake --build . >build.log 2>&1 && cmake --install . >install.log 2>&1) ||
-        { tail -40 "$cache/build/keychain"/*.log >&2; exit 1; }
-    mark_step keychain "$keychain_ver"
-}
 
 case ${1:-all} in
     gmp) build_gmp ;;
     sqlite) build_sqlite ;;
     qt) build_qt ;;
-    keychain) build_keychain ;;
-    all) build_gmp; build_sqlite; build_qt; build_keychain ;;
-    *) echo "usage: $0 [gmp|sqlite|qt|keychain|all]" >&2; exit 2 ;;
+    all) build_gmp; build_sqlite; build_qt ;;
+    *) echo "usage: $0 [gmp|sqlite|qt|all]" >&2; exit 2 ;;
 esac

@@ -5,12 +5,12 @@
 #include "FileSizeLimit.h"
 #include "Fonts.h"
 #include "Form1.h"
-#include "KeychainCredentialStore.h"
 #include "ProgramOptions.h"
 #include "QtUserDialogs.h"
 #include "SettingsStore.h"
 #include "SharedState.h"
 #include "StartupEnvironment.h"
+#include "SystemCredentialStore.h"
 #include "TerminationSignal.h"
 #include "Translations.h"
 #include "UserPlaces.h"
@@ -71,8 +71,8 @@ int main(int argc, char* argv[]) {
         tarnwick::installJapaneseTranslations(app);
         // Message and input boxes too, not only the main window.
         QApplication::setFont(tarnwick::fonts::windowFont());
-        tarnwick::KeychainCredentialStore credentials(u"Tarnwick"_s);
-        tarnwick::SettingsStore settings(credentials);
+        auto credentials = tarnwick::systemCredentialStore(u"Tarnwick"_s);
+        tarnwick::SettingsStore settings(*credentials);
         tarnwick::QtUserDialogs dialogs;
         tarnwick::Form1 form1(state, dialogs, settings);
         // An engine's notice comes from whichever thread ran the statement;

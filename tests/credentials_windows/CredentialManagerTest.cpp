@@ -1,21 +1,17 @@
-// KeychainCredentialStore on Windows: the Credential Manager of the user
+// The password store on Windows: the Credential Manager of the user
 // running the tests (under Wine, its emulation in the prefix's registry).
 // Keys that must stay apart, secrets that come back byte for byte, a removed
 // secret that is gone, and a second store object (a later start of the
 // program) that reads what the first wrote.
-#include "KeychainCredentialStore.h"
+#include "SystemCredentialStore.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
-
-using namespace std::chrono_literals;
-using tarnwick::KeychainCredentialStore;
 
 namespace {
 
@@ -37,20 +33,30 @@ const std::vector<Entry> entries = {
 
 TEST(CredentialManager, SecretsRoundTripUnderTheirOwnKeysAndGo) {
     {
-        KeychainCredentialStore writer(service, 10s);
+        auto writer = tarnwick::systemCredentialStore(service);
         for (const Entry& e : entries)
-            writer.write(e.key, e.secret);
+            writer->write(e.key, e.secret);
     }
-    KeychainCredentialStore reader(service, 10s);
+    auto reader = tarnwick::systemCredentialStore(service);
     for (const Entry& e : entries) {
-        auto secret = reader.read(e.key);
+        auto secret = reader->read(e.key);
         ASSERT_TRUE(secret.has_value()) << e.key;
         EXPECT_EQ(*secret, e.secret) << e.key;
     }
     for (const Entry& e : entries)
-        reader.remove(e.key);
+        reader->remove(e.key);
     for (const Entry& e : entries)
-        EXPECT_FALSE(reader.read(e.key).has_value()) << e.key;
+        EXPECT_FALSE(reader->read(e.key).has_value()) << e.key;
+}
+
+TEST(CredentialManager, ASecretTooLongForTheStoreReplacesNoneAndLeavesNothing) {
+    auto store = tarnwick::systemCredentialStore(service);
+    store->write("long@orcl", "old");
+    store->write("long@orcl", std::string(2561, 'x'));
+    EXPECT_FALSE(store->read("long@orcl").has_value());
+    store->write("long@orcl", std::string(2560, 'y'));
+    EXPECT_EQ(store->read("long@orcl"), std::string(2560, 'y'));
+    store->remove("long@orcl");
 }
 
 } // namespace

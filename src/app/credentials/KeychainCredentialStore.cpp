@@ -1,5 +1,6 @@
 #include "KeychainCredentialStore.h"
 
+#include "CredentialKey.h"
 #include "SecretStoreAccess.h"
 
 #include <QByteArray>
@@ -18,8 +19,7 @@ namespace tarnwick {
 namespace {
 
 QString keychainKey(const std::string& key) {
-    const QByteArray bytes(key.data(), static_cast<qsizetype>(key.size()));
-    return QString::fromLatin1(bytes.toPercentEncoding());
+    return credentialKey(key);
 }
 
 // Starts `job` and waits in a local event loop until it finishes or `timeout`
@@ -56,7 +56,9 @@ void runJob(QKeychain::Job* job, std::chrono::milliseconds timeout,
 
 // Linux without a session bus has no store (and must not launch a bus);
 // Windows always has its Credential Manager.
-bool sessionBusKnown() { return platform::storeReachable(); }
+bool sessionBusKnown() {
+    return platform::storeReachable();
+}
 
 } // namespace
 
