@@ -24,8 +24,10 @@ build=$top/build-win
 "$top/scripts/windows/toolchain.sh" all
 
 configure_and_build() {
+    # -O2 as on Linux: GCC 12's -O3 inlining of std::string makes false
+    # -Wrestrict reports (GCC bug 105329), which -Werror would stop on.
     local options=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
-                   -DTARNWICK_WERROR=ON)
+                   "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DTARNWICK_WERROR=ON)
     command -v ccache >/dev/null 2>&1 && options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S "$top" -B "$build" -G Ninja "${options[@]}" >/dev/null
     cmake --build "$build" -j "$(nproc)" | { grep -v '^ninja: no work to do\.$' || true; }

@@ -31,10 +31,13 @@ const Allowed allowed[] = {
     {"platform/ProcessorsPosix.cpp", "some avg10=", "the kernel's words it reads"},
 };
 
-// tarnwick-demo-db is a build step of the demo, which no user runs.
+// tarnwick-demo-db is a build step of the demo, which no user runs; the
+// character-set tables' generator is a developer's tool that writes C++.
 // (tarnwick-convert is scanned like the program: its users read its
 // messages.)
-const char* const skippedFiles[] = {"oracle/sqlite/demo/DemoDatabase.cpp"};
+const char* const skippedFiles[] = {"oracle/sqlite/demo/DemoDatabase.cpp",
+                                    "text/tables/GenerateTextTables.cpp",
+                                    "text/tables/GlibcTables.h"};
 
 // The file with comments and preprocessor lines (an #error is the build's,
 // not the program's) removed and every other literal kept.

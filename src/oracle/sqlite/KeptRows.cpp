@@ -1,5 +1,7 @@
 #include "KeptRows.h"
 
+#include "PageMemory.h"
+
 #include "Cp932Utf8.h"
 #include "DatabaseError.h"
 #include "DescriptorIo.h"
@@ -9,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
 namespace tarnwick::oracle::sqlite {
 namespace {
@@ -22,7 +23,7 @@ constexpr size_t ChunkSize = 2 * HugePage;
 // aligned_alloc, which Windows' C library lacks.)
 char* allocateChunk(size_t size) {
     void* p = ::operator new (size, std::align_val_t{HugePage});
-    madvise(p, size, MADV_HUGEPAGE); // a hint: without it, plain pages
+    platform::adviseLargePages(p, size); // a hint: without it, plain pages
     return static_cast<char*>(p);
 }
 
