@@ -47,6 +47,7 @@ demo_tool=$build/stage/demo-db
 printf '#!/bin/sh\nexec wine "%s" "$(winepath -w "$1")"\n' "$stage/tarnwick-demo-db.exe" >"$demo_tool"
 chmod +x "$demo_tool"
 TARNWICK_DEMO_DB_TOOL=$demo_tool "$top/scripts/demo.sh" "$stage/demo" >/dev/null
+cp "$top/data/icons/tarnwick.ico" "$stage/tarnwick.ico"
 cp "$top/README.md" "$stage/README.md"
 [[ -f $top/LICENSE ]] && cp "$top/LICENSE" "$stage/LICENSE.txt"
 

@@ -9,7 +9,9 @@ namespace tarnwick {
 QString fileErrorText(std::error_code error) {
     switch (error.value()) {
     case ENOSPC:
+#ifdef EDQUOT // a quota's refusal, where the C library names it apart
     case EDQUOT:
+#endif
         return u"ディスクの空き領域が足りません。"_s;
     case EFBIG:
         return u"ファイルの大きさの上限を超えます。"_s;
