@@ -231,8 +231,9 @@ QMap<int, QString> processesWith(const QByteArray& marker) {
     QDirIterator proc(u"/proc"_s, QDir::Dirs | QDir::NoDotAndDotDot);
     while (proc.hasNext()) {
         QString dir = proc.next();
-        QFile environ(dir + u"/environ"_s);
-        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(marker))
+        QFile environment(dir + u"/environ"_s);
+        if (!environment.open(QIODevice::ReadOnly) ||
+            !environment.readAll().split('\0').contains(marker))
             continue;
         QFile command(dir + u"/cmdline"_s);
         command.open(QIODevice::ReadOnly);
