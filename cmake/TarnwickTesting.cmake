@@ -7,6 +7,14 @@ function(tarnwick_add_test name)
     if(NOT ARG_COMMAND)
         set(ARG_COMMAND ${name})
     endif()
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        # A program of the build runs through the emulator (Wine); CMake
+        # adds it only to a command that names the target itself.
+        list(GET ARG_COMMAND 0 first)
+        if(first MATCHES "^\\$<TARGET_FILE:")
+            list(PREPEND ARG_COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR})
+        endif()
+    endif()
     set(workdir ${CMAKE_CURRENT_BINARY_DIR}/work/${name})
     file(MAKE_DIRECTORY ${workdir})
     add_test(NAME ${name} COMMAND ${ARG_COMMAND} WORKING_DIRECTORY ${workdir})
@@ -14,7 +22,12 @@ function(tarnwick_add_test name)
     if(CMAKE_CROSSCOMPILING)
         # Under Wine: Qt's DLLs and plugins from the cross build's sysroot,
         # none of Wine's own chatter.
-        list(APPEND env "WINEPATH=${TARNWICK_WIN_SYSROOT}/qt6/bin" "WINEDEBUG=-all"
+        # The compiler's runtime DLLs, which Qt's DLLs load.
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
+            OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
+        get_filename_component(gccdir "${libgcc}" DIRECTORY)
+        set(winepath "${TARNWICK_WIN_SYSROOT}/qt6/bin\\;${gccdir}\\;/usr/x86_64-w64-mingw32/lib")
+        list(APPEND env "WINEPATH=${winepath}" "WINEDEBUG=-all"
             "QT_PLUGIN_PATH=${TARNWICK_WIN_SYSROOT}/qt6/plugins")
     endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
