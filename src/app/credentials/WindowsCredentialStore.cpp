@@ -13,7 +13,7 @@ namespace tarnwick {
 WindowsCredentialStore::WindowsCredentialStore(QString service) : service_(std::move(service)) {}
 
 std::wstring WindowsCredentialStore::target(const std::string& key) const {
-    return (service_ + u'/' + credentialKey(key)).toStdWString();
+    return (service_ + u'/' + caseFoldedCredentialKey(key)).toStdWString();
 }
 
 std::optional<std::string> WindowsCredentialStore::read(const std::string& key) {

@@ -1,7 +1,8 @@
 #pragma once
 // CredentialStore kept in the Windows Credential Manager, through its own
 // API (CredWriteW, CredReadW, CredDeleteW): one generic credential per key,
-// named "<service>/<key percent-encoded>" (CredentialKey.h), persisted for
+// named "<service>/<key percent-encoded, capitals too>" (the Credential
+// Manager compares names without regard to case; CredentialKey.h), persisted for
 // the user on this computer (CRED_PERSIST_LOCAL_MACHINE: it does not roam
 // with the profile), readable only by the user's logon. The secret is the
 // credential's blob, its bytes as given (CP932 text, NULs, anything), at
