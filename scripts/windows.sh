@@ -33,9 +33,20 @@ configure_and_build() {
     cmake --build "$build" -j "$(nproc)" | { grep -v '^ninja: no work to do\.$' || true; }
 }
 
+# Suites that do not pass under Wine yet are listed, each with why, in
+# scripts/windows/not-yet-under-wine.txt: they are named on every run and
+# left out of it, so that the rest stays a check.
 run_tests() {
     "$top/scripts/windows/wine-prefix.sh"
-    ctest --test-dir "$build" --output-on-failure -j 2
+    local list=$top/scripts/windows/not-yet-under-wine.txt exclude=()
+    local names
+    names=$(sed -n 's/^\([A-Za-z0-9_]\+\)[[:space:]].*/\1/p' "$list" | paste -sd'|')
+    if [[ -n $names ]]; then
+        echo "Not run under Wine yet (scripts/windows/not-yet-under-wine.txt):"
+        grep -v '^#' "$list" | sed 's/^/  /'
+        exclude=(-E "^($names)\$")
+    fi
+    ctest --test-dir "$build" --output-on-failure -j 2 --timeout 600 "${exclude[@]}"
 }
 
 make_packages() {
