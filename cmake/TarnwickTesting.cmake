@@ -27,8 +27,10 @@ function(tarnwick_add_test name)
             OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
         get_filename_component(gccdir "${libgcc}" DIRECTORY)
         set(winepath "${TARNWICK_WIN_SYSROOT}/qt6/bin\\;${gccdir}\\;/usr/x86_64-w64-mingw32/lib")
+        # Wine keeps QT_* variables from Windows programs and passes them on
+        # only as WINEQT_*: the offscreen platform goes that way.
         list(APPEND env "WINEPATH=${winepath}" "WINEDEBUG=-all"
-            "QT_PLUGIN_PATH=${TARNWICK_WIN_SYSROOT}/qt6/plugins")
+            "QT_PLUGIN_PATH=${TARNWICK_WIN_SYSROOT}/qt6/plugins" "WINEQT_QPA_PLATFORM=offscreen")
     endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
     if(ARG_LABELS)

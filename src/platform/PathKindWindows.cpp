@@ -14,13 +14,17 @@ PathKind kindOfPath(const std::string& path) {
             return {};
         return {PathKind::Kind::Unknown, windows::errnoFrom(error)};
     }
+    // A device (NUL, CON, a pipe) is no file on a disk and has no file
+    // information to ask for: it is another kind of file, said so at once.
     BY_HANDLE_FILE_INFORMATION info{};
     PathKind kind{PathKind::Kind::Other};
-    if (!GetFileInformationByHandle(handle, &info))
+    if (GetFileType(handle) != FILE_TYPE_DISK)
+        kind = {PathKind::Kind::Other};
+    else if (!GetFileInformationByHandle(handle, &info))
         kind = {PathKind::Kind::Unknown, windows::errnoFrom(GetLastError())};
     else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         kind = {PathKind::Kind::Directory};
-    else if (GetFileType(handle) == FILE_TYPE_DISK)
+    else
         kind = {PathKind::Kind::Regular};
     CloseHandle(handle);
     return kind;

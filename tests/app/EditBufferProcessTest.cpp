@@ -153,7 +153,12 @@ void EditBufferProcessTest::informationOptions() {
     QVERIFY(program.waitForFinished(5000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QVERIFY(program.readAllStandardOutput().startsWith(expectedStart));
+    // Text on standard output ends its lines as the system's consoles do.
+#if defined(_WIN32)
+    expectedStart.replace("\n", "\r\n");
+#endif
+    const QByteArray output = program.readAllStandardOutput();
+    QVERIFY2(output.startsWith(expectedStart), output.constData());
     QCOMPARE(program.readAllStandardError(), QByteArray());
     // Nothing of a run happened: no settings file written.
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());

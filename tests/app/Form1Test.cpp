@@ -576,12 +576,15 @@ void Form1Test::otherArgumentsLeaveFilesAlone() {
         Form1Harness h;
         writeFile(h.path(u"AFIEDT.BUF"_s), "x\r\n/\r\n");
         writeFile(h.path(u"afiedt.buf"_s), "y\r\n/\r\n");
+        // Where file names fold case (Windows) the two names are one file.
+        const QByteArray upper = readFile(h.path(u"AFIEDT.BUF"_s));
+        QVERIFY(upper == "x\r\n/\r\n" || upper == "y\r\n/\r\n");
         tarnwick::Form1& form = h.start(arguments);
         QCOMPARE(h.text(), std::string());
         QCOMPARE(h.state.EditBufferMode, 0);
         h.setText("changed");
         form.close();
-        QCOMPARE(readFile(h.path(u"AFIEDT.BUF"_s)), QByteArray("x\r\n/\r\n"));
+        QCOMPARE(readFile(h.path(u"AFIEDT.BUF"_s)), upper);
         QCOMPARE(readFile(h.path(u"afiedt.buf"_s)), QByteArray("y\r\n/\r\n"));
     }
 }

@@ -158,11 +158,14 @@ void RecoveryTest::killedProcessTextIsOffered() {
     if (!file.isEmpty())
         QCOMPARE(readFile(buffer), file.toStdString()); // never saved
 
-    // Private: the folder 0700, the one copy 0600.
-    QCOMPARE(modeOf(folder()), 0700u);
+    // Private: the folder 0700, the one copy 0600 (Windows has no modes;
+    // its access lists are checked with the platform's private files).
     std::vector<std::string> copies = filesIn(folder());
     QCOMPARE(copies.size(), size_t(1));
+#if !defined(_WIN32)
+    QCOMPARE(modeOf(folder()), 0700u);
     QCOMPARE(modeOf(folder() + "/" + copies.front()), 0600u);
+#endif
 
     harness.dialogs.yesNoAnswers << true;
     harness.start(file.isEmpty() ? std::vector<std::string>{} : std::vector{buffer});
@@ -232,6 +235,9 @@ void RecoveryTest::copyMatchingTheBufferIsNotOffered() {
 }
 
 void RecoveryTest::plantedLinkIsNotFollowed() {
+#if defined(_WIN32)
+    QSKIP("needs a symbolic link, which Wine cannot make");
+#endif
     Form1Harness harness;
     harness.state.recoveryFolder = folder();
     std::string buffer = harness.path(u"afiedt.buf"_s).toStdString();
@@ -257,6 +263,10 @@ void RecoveryTest::plantedLinkIsNotFollowed() {
 }
 
 void RecoveryTest::folderOthersCanWriteIsNotUsed() {
+#if defined(_WIN32)
+    QSKIP("opens the folder to others by its Unix mode; Windows folders open to others by "
+          "their access list, checked with the platform's private files");
+#endif
     Form1Harness harness;
     harness.state.recoveryFolder = folder();
     std::filesystem::create_directories(folder());

@@ -329,7 +329,9 @@ TEST_F(SqliteValues, ACountThatCannotSpillFailsClearly) {
     fillWideRows(scratch);
     fillRows(scratch, 10);
     dynamic_cast<sqlite::SqliteConnection&>(*db).setResultMemoryLimit(4096);
-    ScopedEnv tmpdir("TMPDIR", scratch.dir() + "/missing");
+    ScopedEnv tmpdir("TMPDIR", scratch.dir() + "/missing"); // Linux's temporary folder
+    ScopedEnv tmp("TMP", scratch.dir() + "/missing");       // and Windows'
+
     auto result = db->openQuery("SELECT ID, V FROM T", {});
     try {
         result->recordCount();

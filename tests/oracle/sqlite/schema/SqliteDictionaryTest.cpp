@@ -2,6 +2,7 @@
 // table layout and history windows send, written as an Oracle server would
 // also accept them.
 #include "Environment.h"
+#include "PrivateFiles.h"
 #include "ScratchDatabase.h"
 #include "SqlArea.h"
 #include "SqliteEngine.h"
@@ -119,7 +120,7 @@ TEST_F(SqliteDictionary, HistoryListsAUsersStatementsNewestFirstAndSurvivesARest
 
     // Seed an older statement straight into the history file.
     std::string file =
-        sqlite::SqlArea::historyFileFor(std::filesystem::canonical(scratch.path()).string());
+        sqlite::SqlArea::historyFileFor(tarnwick::platform::privatefiles::resolved(scratch.path()));
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(file.rfind(scratch.dir() + "/data/tarnwick/sqlarea/", 0), 0u);
     sqlite3* raw = nullptr;
