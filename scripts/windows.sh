@@ -38,6 +38,10 @@ configure_and_build() {
 # left out of it, so that the rest stays a check.
 run_tests() {
     "$top/scripts/windows/wine-prefix.sh"
+    # Qt's own texts in Japanese where the tests' Qt looks for them, the
+    # same file the packages ship (Debian's qt6-translations-l10n).
+    mkdir -p "$TARNWICK_WIN_SYSROOT/qt6/translations"
+    cp -u /usr/share/qt6/translations/qtbase_ja.qm "$TARNWICK_WIN_SYSROOT/qt6/translations/"
     local list=$top/scripts/windows/not-yet-under-wine.txt exclude=()
     local names
     names=$(sed -n 's/^\([A-Za-z0-9_]\+\)[[:space:]].*/\1/p' "$list" | paste -sd'|')

@@ -463,6 +463,13 @@ void Form1Test::layoutTextLinesUpInLayoutBoxAndEditor() {
         typeStarts.push_back(layout.find("NUMBER(4)", lineStart));
     }
     for (tarnwick::SqlEditor* box : {form.Form3()->RichEdit1(), form.RichEdit1()}) {
+        // The premise: the box's font is a Japanese fixed-pitch one. Where
+        // none is at hand (Wine's offscreen platform has no IPA or MS Gothic)
+        // there is nothing to line up.
+        const QFontMetricsF metrics(box->font());
+        if (metrics.horizontalAdvance(u"社"_s) != 2 * metrics.horizontalAdvance(u"A"_s))
+            QSKIP("no Japanese fixed-pitch font here: a double-byte character is not two "
+                  "half-width ones wide");
         tarnwick::EditorBytes text(*box);
         text.setText(layout);
         std::vector<int> xs;
